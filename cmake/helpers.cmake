@@ -1,0 +1,22 @@
+# Globs the sources of a layer's folders, so each folder's owner adds files without touching CMake.
+function(vennaroth_glob out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# A GoogleTest executable over the test sources in the given folders; each case becomes a CTest test.
+function(vennaroth_test name)
+  cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
+  vennaroth_glob(sources ${T_DIRS})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main vennaroth_flags)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+endfunction()

@@ -1,0 +1,83 @@
+#pragma once
+// Slots and system groups. A group is one system, or several chained (run one after another in
+// the listed order, each seeing what the one before changed), with at most one run condition
+// tested once for the whole group: all of its systems run in a frame, or none does.
+
+#include "engine/app/system.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+/// The stages of a frame, in the order they run. Startup and PostStartup run once, before the
+/// first frame's other stages.
+enum class Stage : std::uint8_t {
+    Startup,         // the game's start-up systems
+    PostStartup,     // engine: derive what start-up spawned (world transforms)
+    First,           // engine: start-of-frame bookkeeping
+    StateTransition, // engine: carry out pending state requests (exit, then enter systems)
+    Update,          // the game's per-frame systems
+    PostUpdate,      // engine: physics sync, transform propagation, UI layout
+    Render,          // engine: extract the world and draw
+    Last,            // engine: free unused assets, age events, clear per-frame input
+    Count
+};
+
+class SystemGroup {
+  public:
+    SystemGroup() = default;
+    template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, SystemGroup>)
+        SystemGroup(F f) { // NOLINT: a lone system converts into a group of one
+        systems_.push_back(make_system(std::move(f)));
+    }
+
+    /// One condition for the whole group, tested once each time the group is due.
+    template <typename F>
+    SystemGroup&& run_if(F f) && {
+        condition_.emplace(make_condition(std::move(f)));
+        return std::move(*this);
+    }
+
+    void run(World& world) {
+        if (condition_ && !condition_->test(world)) {
+            return;
+        }
+        for (System& s : systems_) {
+            s.run(world);
+        }
+    }
+
+    template <typename... Fs>
+    friend SystemGroup chain(Fs... fs);
+
+  private:
+    std::vector<System> systems_;
+    std::optional<Condition> condition_;
+};
+
+/// Systems that run one after another in this order; each sees what the previous one changed.
+template <typename... Fs>
+SystemGroup chain(Fs... fs) {
+    SystemGroup g;
+    (g.systems_.push_back(make_system(std::move(fs))), ...);
+    return g;
+}
+
+/// The groups of one slot, in registration order.
+class Schedule {
+  public:
+    void add(SystemGroup group) { groups_.push_back(std::move(group)); }
+    void run(World& world) {
+        for (SystemGroup& g : groups_) {
+            g.run(world);
+        }
+    }
+    [[nodiscard]] bool empty() const { return groups_.empty(); }
+
+  private:
+    std::vector<SystemGroup> groups_;
+};
+
+} // namespace engine

@@ -1,0 +1,165 @@
+#pragma once
+// Asset stores. `Assets<T>` owns values of one type; `Handle<T>` is a counted reference to one of
+// them. Components hold handles; when the last handle of an asset goes, the asset is freed at the
+// end of that frame (`free_unused`, run by the engine's last stage), so a level that is despawned
+// takes its meshes and materials with it and memory stays flat from level to level.
+//
+// A backend that mirrors assets (the renderer's GPU buffers) turns on `track_events` and drains
+// the added/modified/removed events each frame; with tracking off nothing is recorded.
+
+#include <cassert>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+template <typename T>
+struct AssetId {
+    std::uint32_t index = UINT32_MAX;
+    std::uint32_t generation = 0;
+
+    [[nodiscard]] constexpr std::uint64_t bits() const {
+        return (std::uint64_t{generation} << 32) | index;
+    }
+    friend constexpr bool operator==(AssetId, AssetId) = default;
+};
+
+namespace detail {
+template <typename T>
+struct DropQueue {
+    std::vector<AssetId<T>> dropped;
+};
+
+// One per live asset; its destruction (the last handle gone) queues the asset for freeing.
+template <typename T>
+struct StrongRef {
+    AssetId<T> id;
+    std::shared_ptr<DropQueue<T>> queue;
+    StrongRef(AssetId<T> i, std::shared_ptr<DropQueue<T>> q) : id(i), queue(std::move(q)) {}
+    StrongRef(const StrongRef&) = delete;
+    StrongRef& operator=(const StrongRef&) = delete;
+    ~StrongRef() { queue->dropped.push_back(id); }
+};
+} // namespace detail
+
+/// A counted reference to an asset. A default-constructed handle refers to nothing.
+template <typename T>
+class Handle {
+  public:
+    Handle() = default;
+    [[nodiscard]] AssetId<T> id() const { return ref_ ? ref_->id : AssetId<T>{}; }
+    [[nodiscard]] bool valid() const { return ref_ != nullptr; }
+    friend bool operator==(const Handle& a, const Handle& b) { return a.id() == b.id(); }
+
+  private:
+    template <typename>
+    friend class Assets;
+    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : ref_(std::move(r)) {}
+    std::shared_ptr<detail::StrongRef<T>> ref_;
+};
+
+enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };
+
+template <typename T>
+struct AssetEvent {
+    AssetEventKind kind;
+    AssetId<T> id;
+};
+
+template <typename T>
+class Assets {
+  public:
+    Assets() : queue_(std::make_shared<detail::DropQueue<T>>()) {}
+    Assets(const Assets&) = delete;
+    Assets& operator=(const Assets&) = delete;
+    Assets(Assets&&) noexcept = default;
+    Assets& operator=(Assets&&) noexcept = default;
+
+    /// Stores a new asset and returns its first handle. Never fails.
+    Handle<T> add(T value) {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            index = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        }
+        Slot& slot = slots_[index];
+        slot.value.emplace(std::move(value));
+        const AssetId<T> id{index, slot.generation};
+        ++live_;
+        record(AssetEventKind::Added, id);
+        return Handle<T>(std::make_shared<detail::StrongRef<T>>(id, queue_));
+    }
+
+    [[nodiscard]] const T* get(AssetId<T> id) const {
+        if (id.index >= slots_.size()) {
+            return nullptr;
+        }
+        const Slot& slot = slots_[id.index];
+        return slot.generation == id.generation && slot.value ? &*slot.value : nullptr;
+    }
+    [[nodiscard]] const T* get(const Handle<T>& h) const { return get(h.id()); }
+
+    /// Mutable access; a tracked store reports the asset as modified.
+    [[nodiscard]] T* get_mut(const Handle<T>& h) {
+        T* value = const_cast<T*>(get(h.id()));
+        if (value != nullptr) {
+            record(AssetEventKind::Modified, h.id());
+        }
+        return value;
+    }
+
+    /// Live assets, freed ones not counted.
+    [[nodiscard]] std::size_t size() const { return live_; }
+
+    /// Frees every asset whose last handle has gone. The engine runs this at the end of each frame.
+    void free_unused() {
+        for (AssetId<T> id : std::exchange(queue_->dropped, {})) {
+            Slot& slot = slots_[id.index];
+            slot.value.reset();
+            ++slot.generation;
+            free_.push_back(id.index);
+            --live_;
+            record(AssetEventKind::Removed, id);
+        }
+    }
+
+    void track_events(bool on) { tracking_ = on; }
+    /// The events since the last drain, in the order they happened.
+    [[nodiscard]] std::vector<AssetEvent<T>> drain_events() { return std::exchange(events_, {}); }
+
+    /// Visits every live asset with its id.
+    template <typename F>
+    void for_each(F&& f) const {
+        for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].value) {
+                f(AssetId<T>{i, slots_[i].generation}, *slots_[i].value);
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        std::optional<T> value;
+        std::uint32_t generation = 0;
+    };
+    void record(AssetEventKind kind, AssetId<T> id) {
+        if (tracking_) {
+            events_.push_back({kind, id});
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+    std::size_t live_ = 0;
+    std::shared_ptr<detail::DropQueue<T>> queue_;
+    bool tracking_ = false;
+    std::vector<AssetEvent<T>> events_;
+};
+
+} // namespace engine

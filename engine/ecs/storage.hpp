@@ -1,0 +1,105 @@
+#pragma once
+// Component storage: one sparse set per component type. Components sit densely in insertion order
+// (swap-and-pop on removal), so queries walk contiguous memory; the sparse array maps an entity
+// index to its dense slot. Each slot remembers the tick at which it was added and last written,
+// for the Added/Changed query filters, and each storage logs the entities that lost the component
+// since the end of the last frame, for backends that mirror components (the physics world).
+
+#include "engine/ecs/entity.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class ErasedStorage {
+  public:
+    virtual ~ErasedStorage() = default;
+    virtual bool remove(Entity e) = 0;
+    [[nodiscard]] virtual bool contains(Entity e) const = 0;
+    [[nodiscard]] const std::vector<Entity>& removed() const { return removed_; }
+    void clear_removed() { removed_.clear(); }
+
+  protected:
+    std::vector<Entity> removed_;
+};
+
+template <typename T>
+class Storage final : public ErasedStorage {
+  public:
+    static constexpr std::uint32_t npos = UINT32_MAX;
+
+    [[nodiscard]] bool contains(Entity e) const override {
+        return e.index < sparse_.size() && sparse_[e.index] != npos &&
+               entities_[sparse_[e.index]] == e;
+    }
+    [[nodiscard]] std::uint32_t slot(Entity e) const {
+        return contains(e) ? sparse_[e.index] : npos;
+    }
+
+    /// Inserts or replaces; either way the slot counts as written at `tick`.
+    T& insert(Entity e, T value, std::uint32_t tick) {
+        if (const std::uint32_t s = slot(e); s != npos) {
+            data_[s] = std::move(value);
+            changed_[s] = tick;
+            return data_[s];
+        }
+        if (e.index >= sparse_.size()) {
+            sparse_.resize(e.index + 1, npos);
+        }
+        sparse_[e.index] = static_cast<std::uint32_t>(entities_.size());
+        entities_.push_back(e);
+        data_.push_back(std::move(value));
+        added_.push_back(tick);
+        changed_.push_back(tick);
+        return data_.back();
+    }
+
+    bool remove(Entity e) override {
+        const std::uint32_t s = slot(e);
+        if (s == npos) {
+            return false;
+        }
+        const auto last = static_cast<std::uint32_t>(entities_.size() - 1);
+        if (s != last) {
+            entities_[s] = entities_[last];
+            data_[s] = std::move(data_[last]);
+            added_[s] = added_[last];
+            changed_[s] = changed_[last];
+            sparse_[entities_[s].index] = s;
+        }
+        entities_.pop_back();
+        data_.pop_back();
+        added_.pop_back();
+        changed_.pop_back();
+        sparse_[e.index] = npos;
+        removed_.push_back(e);
+        return true;
+    }
+
+    [[nodiscard]] T* get(Entity e) {
+        const std::uint32_t s = slot(e);
+        return s == npos ? nullptr : &data_[s];
+    }
+    [[nodiscard]] const T* get(Entity e) const {
+        const std::uint32_t s = slot(e);
+        return s == npos ? nullptr : &data_[s];
+    }
+
+    [[nodiscard]] std::size_t size() const { return entities_.size(); }
+    [[nodiscard]] Entity entity_at(std::uint32_t s) const { return entities_[s]; }
+    [[nodiscard]] const std::vector<Entity>& entities() const { return entities_; }
+    [[nodiscard]] T& at(std::uint32_t s) { return data_[s]; }
+    [[nodiscard]] std::uint32_t added_tick(std::uint32_t s) const { return added_[s]; }
+    [[nodiscard]] std::uint32_t changed_tick(std::uint32_t s) const { return changed_[s]; }
+    void mark_changed(std::uint32_t s, std::uint32_t tick) { changed_[s] = tick; }
+
+  private:
+    std::vector<std::uint32_t> sparse_;
+    std::vector<Entity> entities_;
+    std::vector<T> data_;
+    std::vector<std::uint32_t> added_, changed_;
+};
+
+} // namespace engine
