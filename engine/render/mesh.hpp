@@ -1,0 +1,48 @@
+#pragma once
+// Triangle meshes as plain data, and the builders for the engine's primitive shapes. Every builder
+// emits counter-clockwise front faces (seen from outside), unit normals pointing out of the shape
+// and texture coordinates in [0, 1]; flat faces get their own vertices so that edges stay sharp.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+/// An indexed triangle list. `positions`, `normals` and `uvs` run in parallel (one entry per
+/// vertex); `indices` holds three vertex indices per triangle.
+struct Mesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    std::vector<std::uint32_t> indices;
+};
+
+/// An axis-aligned box given by its centre and half extents (all >= 0 for a non-empty box).
+struct Aabb {
+    glm::vec3 center{0.0f};
+    glm::vec3 half_extents{0.0f};
+
+    [[nodiscard]] glm::vec3 min() const { return center - half_extents; }
+    [[nodiscard]] glm::vec3 max() const { return center + half_extents; }
+};
+
+/// A plane through the origin facing +Y, spanning [-half_size.x, half_size.x] along X and
+/// [-half_size.y, half_size.y] along Z: one quad, 4 vertices and 2 triangles.
+[[nodiscard]] Mesh plane_mesh(glm::vec2 half_size);
+
+/// A box centred on the origin with full edge lengths `size`: 6 faces of 4 vertices each.
+[[nodiscard]] Mesh box_mesh(glm::vec3 size);
+
+/// A cylinder centred on the origin with its axis along Y, from -half_height to +half_height:
+/// one segment along the height with `sides` faces around, and both end caps (a centre vertex
+/// and a ring each). Precondition: sides >= 3.
+[[nodiscard]] Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides = 32);
+
+/// The smallest axis-aligned box around the mesh's positions in its own frame; an empty box at
+/// the origin for a mesh without vertices.
+[[nodiscard]] Aabb compute_aabb(const Mesh& mesh);
+
+} // namespace engine

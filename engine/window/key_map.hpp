@@ -1,0 +1,13 @@
+#pragma once
+// GLFW's key tokens name physical positions on a US layout, as KeyCode does; this is the table
+// between them. Engine-internal: the token is GLFW's plain int.
+
+#include "engine/input/keyboard.hpp"
+
+namespace engine {
+
+/// The KeyCode at the position of GLFW key token `glfw_key`; Unknown for keys the engine does not
+/// name (GLFW_KEY_UNKNOWN, the second world key, F13 and up).
+[[nodiscard]] KeyCode key_code_from_glfw(int glfw_key);
+
+} // namespace engine

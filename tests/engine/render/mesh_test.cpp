@@ -1,0 +1,125 @@
+#include "engine/render/mesh.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+// Checks what every builder promises: parallel attribute arrays, indices in range, unit normals,
+// and every triangle wound counter-clockwise seen from the side its normals point to, with the
+// normals pointing away from the shape's centre (the origin).
+void expect_well_formed(const Mesh& m, const std::string& name) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(m.normals.size(), m.positions.size());
+    ASSERT_EQ(m.uvs.size(), m.positions.size());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    for (std::uint32_t i : m.indices) {
+        ASSERT_LT(i, m.positions.size());
+    }
+    for (const glm::vec3& n : m.normals) {
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-5f);
+    }
+    for (std::size_t t = 0; t < m.indices.size(); t += 3) {
+        const glm::vec3 a = m.positions[m.indices[t]];
+        const glm::vec3 b = m.positions[m.indices[t + 1]];
+        const glm::vec3 c = m.positions[m.indices[t + 2]];
+        const glm::vec3 face = glm::cross(b - a, c - a);
+        const glm::vec3 n = m.normals[m.indices[t]];
+        EXPECT_GT(glm::dot(face, n), 0.0f) << "triangle " << t / 3 << " is wound clockwise";
+        const glm::vec3 centroid = (a + b + c) / 3.0f;
+        EXPECT_GT(glm::dot(centroid, face), -1e-6f) << "triangle " << t / 3 << " faces inwards";
+    }
+}
+
+TEST(MeshBuilders, PlaneIsOneQuadFacingUp) {
+    const Mesh m = plane_mesh({4.5f, 2.0f});
+    expect_well_formed(m, "plane");
+    EXPECT_EQ(m.positions.size(), 4u);
+    EXPECT_EQ(m.indices.size(), 6u);
+    for (const glm::vec3& n : m.normals) {
+        EXPECT_EQ(n, glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+    const Aabb box = compute_aabb(m);
+    EXPECT_EQ(box.center, glm::vec3(0.0f));
+    EXPECT_EQ(box.half_extents, glm::vec3(4.5f, 0.0f, 2.0f));
+}
+
+TEST(MeshBuilders, BoxHasSixFlatFacesOfTheGivenFullSize) {
+    const Mesh m = box_mesh({4.0f, 3.0f, 0.2f});
+    expect_well_formed(m, "box");
+    EXPECT_EQ(m.positions.size(), 24u);
+    EXPECT_EQ(m.indices.size(), 36u);
+    const Aabb box = compute_aabb(m);
+    EXPECT_EQ(box.center, glm::vec3(0.0f));
+    EXPECT_NEAR(box.half_extents.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(box.half_extents.y, 1.5f, 1e-6f);
+    EXPECT_NEAR(box.half_extents.z, 0.1f, 1e-6f);
+    // Each axis direction is the normal of exactly four vertices.
+    for (const glm::vec3& axis : {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
+                                 glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)}) {
+        int count = 0;
+        for (std::size_t v = 0; v < m.normals.size(); ++v) {
+            if (m.normals[v] == axis) {
+                ++count;
+                // The vertex lies on the face the normal names.
+                EXPECT_NEAR(glm::dot(m.positions[v], axis), glm::dot(box.half_extents, glm::abs(axis)),
+                            1e-6f);
+            }
+        }
+        EXPECT_EQ(count, 4);
+    }
+}
+
+TEST(MeshBuilders, CylinderHasSidesAndBothCaps) {
+    struct Case {
+        std::uint32_t sides;
+        float radius, half_height;
+    };
+    for (const Case c : {Case{32, 0.4f, 0.5f}, Case{3, 1.0f, 2.0f}, Case{7, 0.25f, 0.1f}}) {
+        const Mesh m = cylinder_mesh(c.radius, c.half_height, c.sides);
+        expect_well_formed(m, "cylinder with " + std::to_string(c.sides) + " sides");
+        // Side: two rings of sides + 1 (the seam repeats); caps: a centre and a ring each.
+        EXPECT_EQ(m.positions.size(), 2 * (c.sides + 1) + 2 * (c.sides + 1));
+        // Two triangles per side quad, one per cap wedge.
+        EXPECT_EQ(m.indices.size(), 3u * (2 * c.sides + 2 * c.sides));
+        int up = 0, down = 0;
+        for (const glm::vec3& n : m.normals) {
+            up += n == glm::vec3(0, 1, 0) ? 1 : 0;
+            down += n == glm::vec3(0, -1, 0) ? 1 : 0;
+        }
+        EXPECT_EQ(up, static_cast<int>(c.sides + 1));
+        EXPECT_EQ(down, static_cast<int>(c.sides + 1));
+        const Aabb box = compute_aabb(m);
+        EXPECT_NEAR(box.half_extents.y, c.half_height, 1e-6f);
+        // The ring touches the radius at angle 0 (+Z); elsewhere it reaches at least the inner
+        // circle of the polygon.
+        const float inner = c.radius * std::cos(3.14159265f / static_cast<float>(c.sides));
+        EXPECT_NEAR(box.max().z, c.radius, 1e-6f);
+        EXPECT_LE(box.half_extents.x, c.radius + 1e-6f);
+        EXPECT_GE(box.half_extents.x, inner - 1e-6f);
+        EXPECT_NEAR(box.center.y, 0.0f, 1e-6f);
+        EXPECT_NEAR(box.center.x, 0.0f, 1e-6f);
+    }
+}
+
+TEST(MeshBuilders, DefaultCylinderHas32Sides) {
+    EXPECT_EQ(cylinder_mesh(0.4f, 0.5f).indices.size(), 3u * 4 * 32);
+}
+
+TEST(MeshAabb, EnclosesOffCentreVerticesAndIsEmptyForNoVertices) {
+    Mesh m;
+    m.positions = {{1, 2, 3}, {-1, 4, 3}, {0, 2, 7}};
+    const Aabb box = compute_aabb(m);
+    EXPECT_EQ(box.min(), glm::vec3(-1, 2, 3));
+    EXPECT_EQ(box.max(), glm::vec3(1, 4, 7));
+    const Aabb empty = compute_aabb(Mesh{});
+    EXPECT_EQ(empty.center, glm::vec3(0.0f));
+    EXPECT_EQ(empty.half_extents, glm::vec3(0.0f));
+}
+
+} // namespace
+} // namespace engine

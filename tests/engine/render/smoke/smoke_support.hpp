@@ -1,0 +1,97 @@
+#pragma once
+// What the smoke tests share: a real window with its GL context (run under Xvfb with Mesa), the
+// renderer on it, asset stores, and reading pixels back. Each test opens its own small window.
+
+#include "engine/render/renderer.hpp"
+#include "engine/window/window.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace engine::smoke {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend std::ostream& operator<<(std::ostream& os, Rgb c) {
+        return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+    }
+    [[nodiscard]] int luma() const { return r + g + b; }
+    [[nodiscard]] bool near(Rgb o, int tolerance) const {
+        return std::abs(r - o.r) <= tolerance && std::abs(g - o.g) <= tolerance &&
+               std::abs(b - o.b) <= tolerance;
+    }
+};
+
+struct Image {
+    glm::uvec2 size{0u};
+    std::vector<std::uint8_t> rgba; // top row first
+    [[nodiscard]] Rgb at(unsigned x, unsigned y) const {
+        const std::size_t i = (std::size_t{y} * size.x + x) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    /// The pixel at a fraction of the width and height from the top left.
+    [[nodiscard]] Rgb at_fraction(float fx, float fy) const {
+        return at(static_cast<unsigned>(fx * static_cast<float>(size.x - 1)),
+                  static_cast<unsigned>(fy * static_cast<float>(size.y - 1)));
+    }
+};
+
+inline bool display_available() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!display_available()) {
+            GTEST_SKIP() << "no X display; the smoke tests run under xvfb-run";
+        }
+        WindowSettings settings;
+        settings.title = "smoke";
+        settings.width = 320;
+        settings.height = 240;
+        WindowResult w = Window::create(settings);
+        ASSERT_TRUE(w.window) << w.error;
+        window = std::move(w.window);
+        RendererResult r = Renderer::create();
+        ASSERT_TRUE(r.renderer) << r.error;
+        renderer = std::move(r.renderer);
+        meshes.track_events(true);
+        materials.track_events(true);
+    }
+    void TearDown() override {
+        renderer.reset(); // GL objects go while the context is still there
+        window.reset();
+    }
+
+    /// Syncs the stores and draws `scene` for a few frames, then reads the last one back.
+    Image draw(const RenderScene& scene, int frames = 3) {
+        Image image;
+        for (int i = 0; i < frames; ++i) {
+            (void)window->poll_events();
+            renderer->sync_meshes(meshes);
+            renderer->sync_materials(materials);
+            image.size = window->framebuffer_size();
+            renderer->render(scene, image.size);
+            if (i + 1 == frames) {
+                renderer->read_pixels(image.size, image.rgba);
+            }
+            window->swap_buffers();
+        }
+        return image;
+    }
+
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Renderer> renderer;
+    Assets<Mesh> meshes;
+    Assets<StandardMaterial> materials;
+};
+
+} // namespace engine::smoke

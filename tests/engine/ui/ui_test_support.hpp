@@ -1,0 +1,39 @@
+#pragma once
+// Shared pieces of the UI tests: the default font, opened once per test program, and a builder
+// that appends nodes to a UiTree in the pre-order the layout expects.
+
+#include "engine/ui/font.hpp"
+#include "engine/ui/layout.hpp"
+
+#include <optional>
+
+namespace engine::test {
+
+inline const Font& default_font() {
+    static const Font font = Font::create_default();
+    return font;
+}
+
+struct TreeBuilder {
+    UiTree tree;
+
+    /// Appends a node under `parent` (UiTreeNode::no_parent for a root); callers add nodes in
+    /// depth-first order. Returns the new node's index.
+    std::uint32_t add(std::uint32_t parent, const Node& node, std::optional<UiText> text = {},
+                      std::optional<Color> background = {}) {
+        const auto index = static_cast<std::uint32_t>(tree.nodes.size());
+        tree.nodes.push_back(
+            {.parent = parent, .node = node, .background = background, .text = text});
+        return index;
+    }
+    std::uint32_t add_root(const Node& node, std::optional<Color> background = {}) {
+        return add(UiTreeNode::no_parent, node, {}, background);
+    }
+    /// A bare text entity: the default Node, sized by its text.
+    std::uint32_t add_text(std::uint32_t parent, std::string_view value, float font_size,
+                           Color color = Color::white()) {
+        return add(parent, Node{}, UiText{value, font_size, color});
+    }
+};
+
+} // namespace engine::test
