@@ -1,0 +1,78 @@
+#include "engine/window/window_plugin.hpp"
+
+#include "engine/core/time.hpp"
+#include "engine/ecs/events.hpp"
+#include "engine/render/frame_renderer.hpp"
+#include "engine/window/frame_clock.hpp"
+#include "engine/window/window.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// How long a minimised window sleeps waiting for events between updates: it has nothing to
+// present, so nothing else paces the loop.
+constexpr double minimised_wait_seconds = 1.0 / 60.0;
+
+void report(const WindowSettings& settings, const char* what, const std::string& why) {
+    std::fprintf(stderr, "%s: %s: %s\n", settings.title.c_str(), what, why.c_str());
+}
+
+} // namespace
+
+void WindowPlugin::build(App& app) const {
+    app.set_runner([settings = primary_window](App& a) { return run_windowed(a, settings); });
+}
+
+AppExit run_windowed(App& app, const WindowSettings& settings) {
+    WindowResult opened = Window::create(settings);
+    if (!opened.window) {
+        report(settings, "cannot open the window", opened.error);
+        return AppExit::error(1);
+    }
+    Window& window = *opened.window;
+    FrameRendererResult made = FrameRenderer::create();
+    if (!made.renderer) {
+        report(settings, "cannot set up the renderer", made.error);
+        return AppExit::error(1);
+    }
+    FrameRenderer& renderer = *made.renderer;
+
+    World& world = app.world();
+    FrameClock clock;
+    std::vector<MouseMotion> motions;
+    bool minimised = false;
+    for (;;) {
+        const auto events =
+            minimised ? window.wait_events(minimised_wait_seconds) : window.poll_events();
+        motions.clear();
+        apply_input_events(events, world.resource<Keyboard>(), motions);
+        auto& motion_events = world.resource<Events<MouseMotion>>();
+        for (const MouseMotion& m : motions) {
+            motion_events.send(m);
+        }
+        // A closed window is gone: with no window left open there is nothing to run.
+        if (window.close_requested()) {
+            return AppExit::success();
+        }
+        clock.advance(world.resource<Time>());
+
+        app.update();
+        if (const auto exit = app.exit_requested()) {
+            return *exit;
+        }
+
+        const glm::uvec2 framebuffer = window.framebuffer_size();
+        minimised = framebuffer.x == 0 || framebuffer.y == 0;
+        if (!minimised) {
+            renderer.draw(world, framebuffer, window.size());
+            window.swap_buffers();
+        }
+    }
+}
+
+} // namespace engine
