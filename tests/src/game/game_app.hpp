@@ -1,0 +1,209 @@
+#pragma once
+// The game as main() assembles it, headless: the engine's headless plugins, the physics layer and
+// the game's own schedule (add_game from src/main.cpp). A test steps it frame by frame, presses
+// keys between frames and reads the world, the state and standard output.
+
+#include "engine/app/app.hpp"
+#include "engine/app/headless_plugins.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/time.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/components.hpp"
+#include "engine/ui/node.hpp"
+#include "game/game.hpp"
+#include "maze/maze.hpp"
+#include "player/look.hpp"
+#include "wendrils/wendrils.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vennaroth {
+// The application shell's entry points, defined in src/main.cpp.
+void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
+           engine::ResMut<engine::Assets<engine::StandardMaterial>> materials,
+           engine::Res<WendrilDensity> density, engine::Res<MazeConfig> config);
+void add_game(engine::App& app);
+} // namespace vennaroth
+
+namespace vennaroth::game_testing {
+
+inline constexpr float frame_seconds = 1.0f / 60.0f;
+
+/// Standard output captured over a scope; `take` ends the capture and returns what was written.
+class StdoutCapture {
+  public:
+    StdoutCapture() { ::testing::internal::CaptureStdout(); }
+    ~StdoutCapture() {
+        if (!taken_) {
+            ::testing::internal::GetCapturedStdout();
+        }
+    }
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    std::string take() {
+        taken_ = true;
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+  private:
+    bool taken_ = false;
+};
+
+/// Counts the entities that carry all of `Cs`.
+template <typename... Cs>
+std::size_t count(engine::World& world) {
+    return engine::Query<engine::Entity, engine::With<Cs>...>(world, {}).count();
+}
+
+/// A level's floor tiles (the only 9 x 0.1 x 9 boxes): one per room, so size * size of them.
+inline std::size_t floor_tiles(engine::World& world) {
+    std::size_t n = 0;
+    for (const engine::Collider& c :
+         engine::Query<const engine::Collider, engine::With<MazeElement>>(world, {})) {
+        if (c.shape == engine::Collider::Shape::Box &&
+            c.half_extents == glm::vec3(4.5f, 0.05f, 4.5f)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+/// The texts of an overlay root's lines, in the order of its children.
+inline std::vector<std::string> overlay_lines(engine::World& world, engine::Entity root) {
+    std::vector<std::string> lines;
+    if (const auto* children = world.get<engine::Children>(root)) {
+        for (const engine::Entity child : children->entities) {
+            const auto* text = world.get<engine::Text>(child);
+            lines.push_back(text != nullptr ? text->value : std::string("<no text>"));
+        }
+    }
+    return lines;
+}
+
+/// The lines of every overlay root present, one list per root.
+inline std::vector<std::vector<std::string>> overlays(engine::World& world) {
+    std::vector<std::vector<std::string>> all;
+    for (const engine::Entity root :
+         engine::Query<engine::Entity, engine::With<GameUi>>(world, {})) {
+        all.push_back(overlay_lines(world, root));
+    }
+    return all;
+}
+
+class GameApp {
+    // Every level build of a test draws from this seeded generator, so a failure reproduces.
+    engine::SeededRandom random_;
+    engine::ScopedRandom guard_;
+
+  public:
+    engine::App app;
+
+    explicit GameApp(std::uint64_t seed = 7) : random_(seed), guard_(random_) {
+        app.add_plugins(engine::HeadlessPlugins{}, engine::PhysicsPlugins{});
+        add_game(app);
+    }
+
+    engine::World& world() { return app.world(); }
+
+    /// One frame of `seconds`.
+    void step(float seconds = frame_seconds) {
+        world().resource<engine::Time>().delta_seconds = seconds;
+        app.update();
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            step();
+        }
+    }
+    /// Presses `key` (down from this frame on, until released).
+    void press(engine::KeyCode key) { world().resource<engine::Keyboard>().press(key); }
+    void release(engine::KeyCode key) { world().resource<engine::Keyboard>().release(key); }
+    /// A key pressed for one frame and released after it.
+    void tap(engine::KeyCode key) {
+        press(key);
+        step();
+        release(key);
+    }
+
+    [[nodiscard]] GameState state() { return world().resource<engine::State<GameState>>().current; }
+    [[nodiscard]] bool exit_succeeded() const {
+        return app.exit_requested().has_value() && app.exit_requested()->is_success();
+    }
+
+    engine::Entity body() {
+        auto q = engine::Query<engine::Entity, engine::With<PlayerBody>>(world(), {});
+        const auto e = q.single();
+        EXPECT_TRUE(e.has_value()) << "expected exactly one player body";
+        return e.value_or(engine::null_entity);
+    }
+    engine::Entity camera() {
+        auto q = engine::Query<engine::Entity, engine::With<PlayerCamera>>(world(), {});
+        const auto e = q.single();
+        EXPECT_TRUE(e.has_value()) << "expected exactly one player camera";
+        return e.value_or(engine::null_entity);
+    }
+    engine::Transform& body_transform() { return *world().get<engine::Transform>(body()); }
+
+    /// Puts the body beyond the victory bound and runs until Victory is entered.
+    void win() {
+        const MazeConfig& config = world().resource<MazeConfig>();
+        const float bound = static_cast<float>(config.size) * config.room_size * 0.5f + 1.0f;
+        body_transform().translation = glm::vec3(bound + 1.0f, 0.85f, 0.0f);
+        step(); // check_game_end requests Victory
+        step(); // the request is carried out
+        EXPECT_EQ(state(), GameState::Victory);
+    }
+    /// From Victory: Enter, then `upgrade` (P, O or I), into the next level.
+    void upgrade(engine::KeyCode key) {
+        tap(engine::KeyCode::Enter);
+        step();
+        EXPECT_EQ(state(), GameState::VictoryChoice);
+        tap(key);
+        step();
+        EXPECT_EQ(state(), GameState::Playing);
+    }
+    /// Spawns a Wendril touching the body and runs until GameOver is entered.
+    void lose() {
+        const glm::vec3 at = body_transform().translation;
+        engine::make_system(
+            [at](engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
+                 engine::ResMut<engine::Assets<engine::StandardMaterial>> materials) {
+                spawn_wendril(commands, *meshes, *materials, glm::vec3(at.x + 0.5f, 0.0f, at.z));
+            })
+            .run(world());
+        step(); // check_game_end requests GameOver
+        step(); // the request is carried out
+        EXPECT_EQ(state(), GameState::GameOver);
+    }
+    /// From GameOver: R, into a new game.
+    void restart() {
+        tap(engine::KeyCode::R);
+        step();
+        EXPECT_EQ(state(), GameState::Playing);
+    }
+    /// Leads a fresh game into `target` by the shortest way.
+    void reach(GameState target) {
+        step(); // start-up and the first frame
+        switch (target) {
+        case GameState::Playing:
+            break;
+        case GameState::Victory:
+            win();
+            break;
+        case GameState::VictoryChoice:
+            win();
+            tap(engine::KeyCode::Enter);
+            step();
+            break;
+        case GameState::GameOver:
+            lose();
+            break;
+        }
+        ASSERT_EQ(state(), target);
+    }
+};
+
+} // namespace vennaroth::game_testing
