@@ -121,7 +121,9 @@ int main() {
                         engine::WindowSettings{.present_mode = engine::PresentMode::AutoVsync}}},
         engine::PhysicsPlugins{});
     vennaroth::add_game(app);
-    // Quitting is a success; only a window or renderer that cannot be made is a failure.
-    return app.run().code;
+    // The exit request's outcome does not reach the exit status: quitting is always a success. A
+    // window that cannot be opened ends the process inside the engine, with a failure status.
+    static_cast<void>(app.run());
+    return 0;
 }
 #endif

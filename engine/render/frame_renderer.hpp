@@ -7,10 +7,9 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui_renderer.hpp"
 
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace engine {
@@ -18,8 +19,11 @@ namespace {
 // present, so nothing else paces the loop.
 constexpr double minimised_wait_seconds = 1.0 / 60.0;
 
-void report(const WindowSettings& settings, const char* what, const std::string& why) {
+// Without a window there is nothing to run: the process ends here, whatever the app's caller would
+// do with an outcome, so a missing display or GL driver is never mistaken for a clean quit.
+[[noreturn]] void fail(const WindowSettings& settings, const char* what, const std::string& why) {
     std::fprintf(stderr, "%s: %s: %s\n", settings.title.c_str(), what, why.c_str());
+    std::exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -31,14 +35,12 @@ void WindowPlugin::build(App& app) const {
 AppExit run_windowed(App& app, const WindowSettings& settings) {
     WindowResult opened = Window::create(settings);
     if (!opened.window) {
-        report(settings, "cannot open the window", opened.error);
-        return AppExit::error(1);
+        fail(settings, "cannot open the window", opened.error);
     }
     Window& window = *opened.window;
     FrameRendererResult made = FrameRenderer::create();
     if (!made.renderer) {
-        report(settings, "cannot set up the renderer", made.error);
-        return AppExit::error(1);
+        fail(settings, "cannot set up the renderer", made.error);
     }
     FrameRenderer& renderer = *made.renderer;
 

@@ -13,8 +13,8 @@ struct WindowPlugin {
     void build(App& app) const;
 };
 
-/// The loop WindowPlugin installs. A window or GL context that cannot be made ends it at once
-/// with the reason on standard error and an error outcome.
+/// The loop WindowPlugin installs. A window or GL context that cannot be made ends the process at
+/// once, with the reason on standard error and a failure status.
 AppExit run_windowed(App& app, const WindowSettings& settings);
 
 } // namespace engine
