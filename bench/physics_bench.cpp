@@ -1,19 +1,20 @@
 // The collision layer's costs in worlds laid out like the game's levels: a square grid of rooms
 // 9 units apart, each with a floor tile and two walls with a doorway, half the doorways blocked.
+// That is about 8.2 static boxes a room: 3,696 for 21 x 21 rooms, 21,192 for 51 x 51, and 30,231
+// for 61 x 61, which stands for a level of 30,000 boxes.
 // Prints the time to build and tear down the static world, the cost of one move-and-slide query
 // of a walking capsule, and a frame of ~2,600 cylinders each chasing the capsule with one query
 // and one pose update; then runs the same as Google Benchmark cases.
 
-#include <benchmark/benchmark.h>
+#include "engine/physics/physics_world.hpp"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-#include "engine/physics/physics_world.hpp"
 
 namespace {
 
@@ -29,7 +30,9 @@ const Collider cylinder = Collider::cylinder(0.2f, 2.0f);
 constexpr float frame = 1.0f / 60.0f;
 constexpr float room = 9.0f;
 
-double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 struct Box {
     glm::vec3 size;
@@ -108,35 +111,46 @@ float heading_at(int i) {
 
 /// A walking capsule's queries: the capsule is itself a kinematic body, excluded by its filter.
 class Walker {
-public:
+  public:
     explicit Walker(Level& level) : level_(level), self_{level.next_index(), 1} {
         level_.world.add(self_, capsule, RigidBody::Kinematic, {}, position_, identity);
     }
-    Clock::duration step(int i) {
+    /// One frame's query; `touched` tells whether it met any collider (a wall, a blocker, or the
+    /// floor it was sunk into).
+    Clock::duration step(int i, bool& touched) {
         const float yaw = glm::radians(heading_at(i));
         const glm::vec3 velocity = glm::vec3{std::sin(yaw), 0.0f, -std::cos(yaw)} * 3.0f;
+        touched = false;
+        const auto on_hit = [&touched](const engine::SlideHit&) {
+            touched = true;
+            return true;
+        };
         const auto begin = Clock::now();
-        const engine::SlideResult result = level_.world.move_and_slide(
-            capsule, position_, identity, velocity, frame, settings_,
-            engine::QueryFilter::excluding(self_), engine::accept_every_hit);
+        const engine::SlideResult result =
+            level_.world.move_and_slide(capsule, position_, identity, velocity, frame, settings_,
+                                        engine::QueryFilter::excluding(self_), on_hit);
         const auto took = Clock::now() - begin;
         benchmark::DoNotOptimize(result);
+        travelled_ += glm::length(result.position - position_);
         position_ = result.position;
         level_.world.set_pose(self_, position_, identity);
         return took;
     }
     glm::vec3 position() const { return position_; }
+    /// Units walked so far: 3 per second of frames when nothing stops the capsule.
+    float travelled() const { return travelled_; }
 
-private:
+  private:
     Level& level_;
     Entity self_;
     glm::vec3 position_{0.0f, 0.85f, 0.0f}; // spawned 0.05 into the floor, as the game does
+    float travelled_ = 0.0f;
     engine::SlideSettings settings_;
 };
 
 /// One cylinder per room but the centre one, each walking straight at the capsule at 2 units/s.
 class Chasers {
-public:
+  public:
     Chasers(Level& level, int size) : level_(level) {
         const float offset = static_cast<float>(size - 1) * room * 0.5f;
         for (int row = 0; row < size; ++row) {
@@ -179,7 +193,7 @@ public:
         return Clock::now() - begin;
     }
 
-private:
+  private:
     struct Mover {
         Entity entity;
         glm::vec3 position;
@@ -222,13 +236,23 @@ void print_walk(int size) {
     Level level(size);
     Walker walker(level);
     std::vector<double> times;
+    std::vector<double> touching; // the queries that met a collider: the costly ones
     constexpr int frames = 20000;
     for (int i = 0; i < frames; ++i) {
-        times.push_back(microseconds(walker.step(i)));
+        bool touched = false;
+        times.push_back(microseconds(walker.step(i, touched)));
+        if (touched) {
+            touching.push_back(times.back());
+        }
     }
     const Percentiles p = percentiles(times);
-    std::printf("%2dx%-2d capsule walking, %d queries: median %6.2f us, p99 %6.2f us\n", size,
-                size, frames, p.median, p.p99);
+    const Percentiles t = percentiles(touching);
+    std::printf("%2dx%-2d %6zu boxes, capsule walking, %d queries: median %6.2f us, p99 %6.2f us; "
+                "the %zu (%.0f%%) that met a collider: median %6.2f us, p99 %6.2f us; walked "
+                "%.0f of %.0f units\n",
+                size, size, level.boxes.size(), frames, p.median, p.p99, touching.size(),
+                100.0 * static_cast<double>(touching.size()) / frames, t.median, t.p99,
+                static_cast<double>(walker.travelled()), 3.0 * frames * frame);
 }
 
 void print_chase(int size) {
@@ -278,8 +302,9 @@ void BM_CapsuleWalk(benchmark::State& state) {
     Level level(static_cast<int>(state.range(0)));
     Walker walker(level);
     int i = 0;
+    bool touched = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(walker.step(i++));
+        benchmark::DoNotOptimize(walker.step(i++, touched));
     }
 }
 BENCHMARK(BM_CapsuleWalk)->Arg(21)->Arg(51)->Unit(benchmark::kMicrosecond);
@@ -304,11 +329,13 @@ int main(int argc, char** argv) {
     for (const int size : {21, 51, 61}) {
         print_build(size);
     }
-    std::printf("== move-and-slide of a capsule (r 0.3, segment 1.1) at 3 units/s, 1/60 s frames ==\n");
-    for (const int size : {21, 51}) {
+    std::printf(
+        "== move-and-slide of a capsule (r 0.3, segment 1.1) at 3 units/s, 1/60 s frames ==\n");
+    for (const int size : {21, 51, 61}) {
         print_walk(size);
     }
-    std::printf("== cylinders (r 0.2, height 2) chasing the capsule at 2 units/s, 1/60 s frames ==\n");
+    std::printf(
+        "== cylinders (r 0.2, height 2) chasing the capsule at 2 units/s, 1/60 s frames ==\n");
     print_chase(51);
     std::printf("== Google Benchmark ==\n");
     benchmark::Initialize(&argc, argv);

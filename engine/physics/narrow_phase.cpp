@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <algorithm>
 #include <cmath>
 
 namespace engine::detail {
@@ -31,6 +32,21 @@ const btConvexShape* make_shape(std::variant<btBoxShape, btCapsuleShape, btCylin
     }
     }
     return nullptr;
+}
+
+/// How far `a` and `b` overlap along the world direction `axis`: the shorter way to part them by
+/// moving along it, negative when they are apart along it.
+float overlap_along(const btConvexShape& a, const btTransform& a_pose, const btConvexShape& b,
+                    const btTransform& b_pose, const btVector3& axis) {
+    // v * basis is the direction in the shape's own frame.
+    const auto reach = [](const btConvexShape& shape, const btTransform& pose, const btVector3& d) {
+        return (pose * shape.localGetSupportingVertex(d * pose.getBasis())).dot(d);
+    };
+    const float a_high = reach(a, a_pose, axis);
+    const float a_low = -reach(a, a_pose, -axis);
+    const float b_high = reach(b, b_pose, axis);
+    const float b_low = -reach(b, b_pose, -axis);
+    return std::min(a_high - b_low, b_high - a_low);
 }
 
 } // namespace
@@ -63,11 +79,26 @@ std::optional<Contact> NarrowPhase::contact(const BulletShape& shape, const btTr
             return std::nullopt;
         }
         const btVector3 normal = to_bullet(on_side->normal);
-        if (shape.side_holds(pose, normal) && obstacle.side_holds(obstacle_pose, normal)) {
+        if (shape.side_holds(pose, normal) && obstacle.side_holds(obstacle_pose, normal) &&
+            !shallower_along_axes(shape, pose, obstacle, obstacle_pose, -on_side->distance)) {
             return on_side;
         }
     }
     return contact(shape.exact(), pose, obstacle.exact(), obstacle_pose);
+}
+
+bool NarrowPhase::shallower_along_axes(const BulletShape& shape, const btTransform& pose,
+                                       const BulletShape& obstacle,
+                                       const btTransform& obstacle_pose, float depth) {
+    if (depth <= 0.0f) {
+        return false; // apart: the closest points of the side capsules are the cylinders' own
+    }
+    const auto shallower = [&](const BulletShape& cylinder, const btTransform& cylinder_pose) {
+        return cylinder.has_side() &&
+               overlap_along(shape.exact(), pose, obstacle.exact(), obstacle_pose,
+                             cylinder_pose.getBasis().getColumn(1)) < depth;
+    };
+    return shallower(shape, pose) || shallower(obstacle, obstacle_pose);
 }
 
 std::optional<SweepHit> NarrowPhase::sweep(const BulletShape& shape, const btTransform& from,

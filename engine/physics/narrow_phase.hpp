@@ -10,7 +10,11 @@
 // capsule with the same radius round the same axis segment, whose core is a segment that GJK
 // handles exactly. So contacts are computed on that capsule first; one whose normal is square to
 // the axis lies on the side (the capsule and the cylinder meet the obstacle there alike, and the
-// cylinder, being inside the capsule, cannot meet it sooner), any other goes to the cylinder.
+// cylinder, being inside the capsule, cannot meet it sooner), any other goes to the cylinder, and
+// so does an overlap that is shallower along a cylinder's axis than the capsules' own depth (the
+// capsule reaches beyond the cylinder's ends, so its shortest way out need not be the cylinder's).
+
+#include "engine/physics/components.hpp"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -23,12 +27,14 @@
 #include <optional>
 #include <variant>
 
-#include "engine/physics/components.hpp"
-
 namespace engine::detail {
 
-inline btVector3 to_bullet(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 to_bullet(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 to_glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 inline btTransform to_bullet(glm::vec3 position, glm::quat rotation) {
     return btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w),
                        to_bullet(position));
@@ -36,7 +42,7 @@ inline btTransform to_bullet(glm::vec3 position, glm::quat rotation) {
 
 /// A collider as Bullet convex shapes, living as long as this object.
 class BulletShape {
-public:
+  public:
     explicit BulletShape(const Collider& collider);
     BulletShape(const BulletShape&) = delete;
     BulletShape& operator=(const BulletShape&) = delete;
@@ -52,7 +58,7 @@ public:
     [[nodiscard]] bool side_holds(const btTransform& pose, const btVector3& normal) const;
     [[nodiscard]] bool has_side() const { return side_.has_value(); }
 
-private:
+  private:
     std::variant<btBoxShape, btCapsuleShape, btCylinderShape> storage_;
     const btConvexShape* shape_;
     std::optional<btCapsuleShape> side_;
@@ -75,7 +81,7 @@ struct SweepHit {
 /// GJK with EPA for depths, and conservative advancement over GJK for sweeps, sharing one simplex
 /// solver. One per query; not shared between threads.
 class NarrowPhase {
-public:
+  public:
     NarrowPhase();
 
     [[nodiscard]] std::optional<Contact> contact(const BulletShape& shape, const btTransform& pose,
@@ -85,7 +91,15 @@ public:
                                                 const btTransform& to, const BulletShape& obstacle,
                                                 const btTransform& obstacle_pose);
 
-private:
+  private:
+    /// True when a side-capsule overlap of `depth` is not the cylinders' way out: a side capsule
+    /// reaches beyond its cylinder's ends, so where an obstacle meets a cylinder near an end (a
+    /// floor it stands in, near a tile's edge) the capsule's shortest way out can be sideways while
+    /// the cylinder's own is along its axis, by less.
+    [[nodiscard]] static bool shallower_along_axes(const BulletShape& shape,
+                                                   const btTransform& pose,
+                                                   const BulletShape& obstacle,
+                                                   const btTransform& obstacle_pose, float depth);
     std::optional<Contact> contact(const btConvexShape& shape, const btTransform& pose,
                                    const btConvexShape& obstacle, const btTransform& obstacle_pose);
     std::optional<SweepHit> sweep(const btConvexShape& shape, const btTransform& from,

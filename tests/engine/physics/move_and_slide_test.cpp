@@ -1,9 +1,9 @@
 // Move-and-slide against walls, floors, doorways and other movers, with exact sizes.
 
+#include "physics_fixture.hpp"
+
 #include <cmath>
 #include <vector>
-
-#include "physics_fixture.hpp"
 
 namespace engine::test {
 namespace {
@@ -19,7 +19,7 @@ glm::vec3 heading(float degrees) {
 // Walls: a long wall whose +Z face is at z = -2.9, and a second one whose +X face is at x = -2.9.
 
 class WallTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         add_floor();
         add_box({40.0f, 3.0f, 0.2f}, {0.0f, 1.5f, -3.0f});
@@ -108,6 +108,10 @@ TEST_F(PushOutTest, AShapeSunkIntoFloorTilesIsLiftedOntoThemAndNoHigher) {
         {"one tile, zero time step", {1.0f, 0.0f, 1.0f}, 0.0f},
         {"seam of two tiles", {4.5f, 0.0f, 1.0f}, frame},
         {"corner of four tiles", {4.5f, 0.0f, 4.5f}, 0.0f},
+        // Closer to the next tile than the shape's radius: pushing sideways out of that tile
+        // would be shorter for a shape that reached below the floor, but these rise 0.05.
+        {"near the seam of two tiles", {4.42f, 0.0f, 1.0f}, frame},
+        {"near the corner of four tiles", {-4.4f, 0.0f, 4.58f}, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,8 +121,10 @@ TEST_F(PushOutTest, AShapeSunkIntoFloorTilesIsLiftedOntoThemAndNoHigher) {
         EXPECT_NEAR(result.position.x, c.where.x, 1e-5f);
         EXPECT_NEAR(result.position.z, c.where.z, 1e-5f);
         const glm::vec3 cylinder_sunk{c.where.x, floor_top + 1.0f - 0.05f, c.where.z};
-        EXPECT_NEAR(step(cylinder, cylinder_sunk, glm::vec3{0.0f}, c.dt).position.y,
-                    floor_top + 1.0f, settings.max_depenetration_error);
+        const SlideResult lifted = step(cylinder, cylinder_sunk, glm::vec3{0.0f}, c.dt);
+        EXPECT_NEAR(lifted.position.y, floor_top + 1.0f, settings.max_depenetration_error);
+        EXPECT_NEAR(lifted.position.x, c.where.x, 1e-5f);
+        EXPECT_NEAR(lifted.position.z, c.where.z, 1e-5f);
     }
 }
 
@@ -134,8 +140,8 @@ TEST_F(PushOutTest, WithNoOverlapAZeroTimeStepLeavesThePositionExactlyUnchanged)
     add_floor();
     add_box({1.0f, 3.0f, 1.0f}, {0.0f, 1.5f, -1.0f});
     const glm::vec3 positions[] = {
-        {0.0f, capsule_standing_y + 0.05f, 0.0f},           // in the air
-        {0.0f, capsule_standing_y, 0.3f},                   // standing, in front of the box
+        {0.0f, capsule_standing_y + 0.05f, 0.0f},              // in the air
+        {0.0f, capsule_standing_y, 0.3f},                      // standing, in front of the box
         {0.1234567f, capsule_standing_y, -0.5f + 0.3f + 0.01f} // standing a skin from the box
     };
     for (const glm::vec3& position : positions) {
@@ -159,7 +165,7 @@ TEST_F(PushOutTest, AContactDeeperThanTheRejectionThresholdIsLeftAlone) {
 // capsule walks straight at the doorway from z = 0.
 
 class DoorwayTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         add_floor();
         add_box({4.0f, 3.0f, 0.2f}, {-2.5f, 1.5f, -3.0f});
@@ -213,7 +219,7 @@ TEST_F(DoorwayTest, AShapeWiderThanTheDoorwayRestsOnBothItsEdges) {
 // capsule standing 2 units ahead.
 
 class MoverTest : public PhysicsTest {
-protected:
+  protected:
     void SetUp() override {
         add_floor();
         self = add_kinematic(capsule, start);
@@ -233,11 +239,13 @@ TEST_F(MoverTest, TheFilterDecidesWhichCollidersAreObstacles) {
     const Case cases[] = {
         {"excluding itself", QueryFilter::excluding(self), true},
         {"excluding both", QueryFilter::excluding(self).exclude(other), false},
-        {"a mask without the other's layer", [&] {
+        {"a mask without the other's layer",
+         [&] {
              QueryFilter filter = QueryFilter::excluding(self);
              filter.mask = 0b01u;
              return filter;
-         }(), false},
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +296,8 @@ TEST_F(MoverTest, ACylinderChasingACapsuleComesToRestWithTheirRadiiApart) {
         for (int i = 0; i < 200; ++i) {
             const glm::vec3 offset{start.x - chaser.x, 0.0f, start.z - chaser.z};
             const glm::vec3 velocity = glm::normalize(offset) * 2.0f;
-            chaser = step(cylinder, chaser, velocity, frame, QueryFilter::excluding(entity)).position;
+            chaser =
+                step(cylinder, chaser, velocity, frame, QueryFilter::excluding(entity)).position;
             world.set_pose(entity, chaser, identity);
         }
         const float apart = glm::length(glm::vec2{chaser.x - start.x, chaser.z - start.z});
@@ -322,13 +331,21 @@ TEST_F(PhysicsTest, ShapesRestAgainstBoxFacesAndEdgesAtTheirExactSizes) {
         {"capsule, edge", capsule, false, to_origin,
          glm::vec3{0.5f, 0, 0.5f} + along_diagonal(0.3f + skin)},
         {"capsule, top", capsule, false, {0, -1, 0}, {0, 1.5f + 0.85f + skin, 0}},
-        {"capsule, turned box edge", capsule, true, {0, 0, -1}, {0, 0, 2 * diagonal * 0.5f + 0.3f + skin}},
+        {"capsule, turned box edge",
+         capsule,
+         true,
+         {0, 0, -1},
+         {0, 0, 2 * diagonal * 0.5f + 0.3f + skin}},
         {"capsule, turned box face", capsule, true, to_origin, along_diagonal(0.5f + 0.3f + skin)},
         {"cylinder, face", cylinder, false, {-1, 0, 0}, {0.5f + 0.2f + skin, 0, 0}},
         {"cylinder, edge", cylinder, false, to_origin,
          glm::vec3{0.5f, 0, 0.5f} + along_diagonal(0.2f + skin)},
         {"cylinder, top", cylinder, false, {0, -1, 0}, {0, 1.5f + 1.0f + skin, 0}},
-        {"cylinder, turned box edge", cylinder, true, {0, 0, -1}, {0, 0, 2 * diagonal * 0.5f + 0.2f + skin}},
+        {"cylinder, turned box edge",
+         cylinder,
+         true,
+         {0, 0, -1},
+         {0, 0, 2 * diagonal * 0.5f + 0.2f + skin}},
     };
     const Entity straight = add_box({1.0f, 3.0f, 1.0f}, {0.0f, 0.0f, 0.0f});
     for (const Case& c : cases) {

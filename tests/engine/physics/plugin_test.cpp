@@ -33,7 +33,10 @@ class PhysicsSyncTest : public ::testing::Test {
 TEST_F(PhysicsSyncTest, SpawnedColliderIsAnObstacleAfterTheFrame) {
     EXPECT_NEAR(probe_stop_x(), 10.0f, 1e-4f);
     wall_at(5.0f);
+    // A pane in front of the wall, drawn but with no collider: not an obstacle.
+    app.world().spawn(Transform::from_xyz(3.0f, 1.0f, 0.0f));
     app.update();
+    EXPECT_EQ(app.world().resource<PhysicsWorld>().size(), 1u);
     EXPECT_NEAR(probe_stop_x(), 5.0f - 0.1f - 0.3f - 0.01f, 2e-3f);
 }
 
