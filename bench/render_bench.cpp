@@ -10,6 +10,8 @@
 // Meshes differ from box to box by a hair, so that no two share GPU data and every box costs a
 // draw of its own; the "shared shape" rows give all boxes one shape, which the renderer merges
 // into instanced draws.
+//
+// RB_ONLY=<text> runs only the scenes whose name contains the text.
 
 #include "engine/render/components.hpp"
 #include "engine/render/extract.hpp"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -161,7 +164,9 @@ int main() {
     std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "--------------------------------------------",
                 "-----------", "-----------", "---------", "------------", "-----------", "--------",
                 "------------");
+    const char* only = std::getenv("RB_ONLY");
     for (const Scenario& s : scenarios) {
+        if (only != nullptr && std::strstr(s.name, only) == nullptr) continue;
         const Figures f = measure(*window.window, s);
         std::printf("| %-42s | %9.2f | %9.2f | %7.1f | %10.2f | %9.2f | %6u | %10u |\n", s.name,
                     f.median_ms, f.p90_ms, 1000.0 / f.median_ms, f.extract_ms, f.submit_ms,

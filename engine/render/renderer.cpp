@@ -25,6 +25,13 @@ constexpr std::size_t max_lights = 8;        // the shader's light array
 constexpr std::size_t floats_per_vertex = 9; // position, normal, uv, the mesh's draw slot
 constexpr std::size_t texels_per_draw = 4;   // three matrix rows, material slot
 constexpr std::size_t texels_per_material = 2;
+// A frame goes to the driver in about this many parts, each but the last followed by a flush, and
+// no part is smaller than the minimum. A driver rasterises only what it has been handed: a
+// software one (llvmpipe) then shades the first parts on its worker threads while the submitting
+// thread still transforms and bins the later ones. Parts too small cost more in tile reloads than
+// the overlap gains.
+constexpr std::uint64_t parts_per_frame = 4;
+constexpr std::uint64_t min_indices_per_part = 3 * 10000;
 
 // Mirrors the shader's std140 Frame block.
 struct FrameBlock {
@@ -448,6 +455,8 @@ struct Renderer::Impl {
     std::vector<std::uint32_t> mesh_uses; // visible draws per GPU mesh this frame
     std::size_t next_run_draw = 0;        // where the next instanced run's draw data goes
     std::size_t lowest_slot = SIZE_MAX;   // the lowest mesh slot written this frame
+    std::uint64_t indices_per_part = 0;   // see parts_per_frame
+    std::uint64_t indices_since_flush = 0;
 
     void write_draw(std::size_t at, const QueuedDraw& d) {
         glm::vec4* out = &draw_texels[at * texels_per_draw];
@@ -483,7 +492,8 @@ struct Renderer::Impl {
                 }
                 write_draw(head.gpu_mesh, head);
                 lowest_slot = std::min<std::size_t>(lowest_slot, head.gpu_mesh);
-                if (mesh.index_offset == range_end) {
+                if (mesh.index_offset == range_end &&
+                    static_cast<std::uint64_t>(multi_counts.back()) + mesh.index_count <= indices_per_part) {
                     // Right after the previous range: one range, one sub-draw fewer.
                     multi_counts.back() += static_cast<GLsizei>(mesh.index_count);
                 } else {
@@ -561,8 +571,22 @@ struct Renderer::Impl {
                 reinterpret_cast<const void*>(mesh.index_offset * sizeof(std::uint32_t)),
                 static_cast<GLsizei>(n));
             ++stats.draw_calls;
+            indices_since_flush += mesh.index_count * n;
             first += n;
             count -= n;
+        }
+    }
+
+    void multi_draw(std::size_t first, std::size_t count) {
+        glMultiDrawElements(GL_TRIANGLES, &multi_counts[first], GL_UNSIGNED_INT, &multi_offsets[first],
+                            static_cast<GLsizei>(count));
+        ++stats.draw_calls;
+    }
+
+    void flush_if_part_full() {
+        if (indices_since_flush >= indices_per_part) {
+            glFlush();
+            indices_since_flush = 0;
         }
     }
 
@@ -581,12 +605,21 @@ struct Renderer::Impl {
             }
             if (c.multi) {
                 glUniform1i(first_draw_location, -1); // each mesh's own slot
-                glMultiDrawElements(GL_TRIANGLES, &multi_counts[c.first], GL_UNSIGNED_INT,
-                                    &multi_offsets[c.first], static_cast<GLsizei>(c.count));
-                ++stats.draw_calls;
+                std::size_t part = c.first;
+                const std::size_t last = std::size_t{c.first} + c.count;
+                for (std::size_t k = c.first; k < last; ++k) {
+                    if (indices_since_flush >= indices_per_part && k > part) {
+                        multi_draw(part, k - part);
+                        flush_if_part_full();
+                        part = k;
+                    }
+                    indices_since_flush += static_cast<std::uint64_t>(multi_counts[k]);
+                }
+                multi_draw(part, last - part);
             } else {
                 issue_run(c.first, c.count, gpu_meshes[c.gpu_mesh]);
             }
+            flush_if_part_full();
         }
     }
 
@@ -629,6 +662,7 @@ struct Renderer::Impl {
         opaque_keys.clear();
         blended_keys.clear();
         mesh_uses.assign(gpu_meshes.size(), 0);
+        std::uint64_t frame_indices = 0;
         for (const RenderDraw& d : scene.draws) {
             const std::uint32_t gpu = gpu_mesh_of(d.mesh);
             const MaterialSlot* material = material_of(d.material);
@@ -642,6 +676,7 @@ struct Renderer::Impl {
             const float depth = view_depth(view, box.center);
             const auto index = static_cast<std::uint32_t>(queued.size());
             ++mesh_uses[gpu];
+            frame_indices += gpu_meshes[gpu].index_count;
             queued.push_back({gpu, d.material.index, material->cull_back_faces, &d.world});
             if (material->blend) {
                 blended_keys.push_back({blended_sort_key(depth), index});
@@ -657,6 +692,8 @@ struct Renderer::Impl {
         stats.blended = static_cast<std::uint32_t>(blended_keys.size());
         sort_draws(opaque_keys);
         sort_draws(blended_keys);
+        indices_per_part = std::max(frame_indices / parts_per_frame, min_indices_per_part);
+        indices_since_flush = 0;
 
         const bool use_slots =
             (gpu_meshes.size() + queued.size()) * texels_per_draw <= max_buffer_texels;

@@ -4,6 +4,8 @@
 // Per-draw data lives in a buffer texture, four texels a draw: the three rows of the world matrix
 // and the material's slot. Material parameters live in a second buffer texture, two texels a
 // material: linear base colour with alpha, then (perceptual roughness, metallic, reflectance).
+// The fragment shader reads the material itself from a flat slot: every value passed down from the
+// vertices costs triangle set-up work, which a software rasteriser does on the submitting thread.
 // A draw finds its data either at its mesh's own slot, which every vertex carries (multi-draw
 // batches, u_first_draw < 0), or at u_first_draw plus the instance (instanced runs).
 
@@ -16,13 +18,11 @@ layout(location = 1) in vec3 a_normal;
 layout(location = 3) in float a_slot;
 
 uniform samplerBuffer u_draws;
-uniform samplerBuffer u_materials;
 uniform int u_first_draw;
 
 out vec3 v_world_position;
 out vec3 v_world_normal;
-flat out vec4 v_base_color;
-flat out vec3 v_surface; // perceptual roughness, metallic, reflectance
+flat out int v_material; // first texel of the material's parameters
 
 layout(std140) uniform Frame {
     mat4 view_projection;
@@ -53,8 +53,7 @@ void main() {
 
     v_world_position = world;
     v_world_normal = det_sign * (cofactor * a_normal);
-    v_base_color = texelFetch(u_materials, material);
-    v_surface = texelFetch(u_materials, material + 1).xyz;
+    v_material = material;
     gl_Position = view_projection * vec4(world, 1.0);
 }
 )glsl";
@@ -63,8 +62,9 @@ inline constexpr const char* mesh_fragment_shader = R"glsl(
 #version 330 core
 in vec3 v_world_position;
 in vec3 v_world_normal;
-flat in vec4 v_base_color;
-flat in vec3 v_surface;
+flat in int v_material;
+
+uniform samplerBuffer u_materials;
 
 layout(std140) uniform Frame {
     mat4 view_projection;
@@ -119,16 +119,18 @@ vec3 tonemap_aces(vec3 x) {
 }
 
 void main() {
+    vec4 base_color = texelFetch(u_materials, v_material);
+    vec3 surface = texelFetch(u_materials, v_material + 1).xyz; // roughness, metallic, reflectance
     vec3 n = normalize(v_world_normal);
     if (!gl_FrontFacing) {
         n = -n; // a double-sided surface seen from behind is lit on that side
     }
     vec3 v = normalize(camera_position.xyz - v_world_position);
-    float perceptual_roughness = clamp(v_surface.x, 0.089, 1.0);
+    float perceptual_roughness = clamp(surface.x, 0.089, 1.0);
     float a = perceptual_roughness * perceptual_roughness;
-    float metallic = clamp(v_surface.y, 0.0, 1.0);
-    float reflectance = clamp(v_surface.z, 0.0, 1.0);
-    vec3 base = v_base_color.rgb;
+    float metallic = clamp(surface.y, 0.0, 1.0);
+    float reflectance = clamp(surface.z, 0.0, 1.0);
+    vec3 base = base_color.rgb;
     vec3 diffuse_color = base * (1.0 - metallic);
     vec3 f0 = vec3(0.16 * reflectance * reflectance * (1.0 - metallic)) + base * metallic;
     float n_dot_v = max(dot(n, v), 1e-4);
@@ -151,7 +153,7 @@ void main() {
     }
     color += (diffuse_color + environment_brdf(f0, perceptual_roughness, n_dot_v)) * ambient.rgb;
 
-    frag_color = vec4(tonemap_aces(color), v_base_color.a);
+    frag_color = vec4(tonemap_aces(color), base_color.a);
 }
 )glsl";
 
