@@ -1,7 +1,6 @@
 #pragma once
-// /work/main/.helper-rules.txt — the rules, the engine facts and the physics API you need. Do not
-// commit. Level construction: `spawn_grid` turns the maze settings and the Wendril density into a
-// whole level (rooms, outer walls with the exit, the ground plane and the Wendrils).
+// Level construction: `spawn_grid` turns the maze settings and the Wendril density into a whole
+// level (rooms, outer walls with the exit, the ground plane and the Wendrils).
 
 #include "engine/assets/assets.hpp"
 #include "engine/ecs/commands.hpp"

@@ -22,9 +22,10 @@ void wendril_movement(
     engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
                   engine::Without<Wendril>>
         cameras,
-    engine::Query<engine::Entity, const engine::Collider, engine::Transform, engine::With<Wendril>,
-                  engine::Without<PlayerBody>>
+    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
+                  engine::With<Wendril>, engine::Without<PlayerBody>>
         wendrils,
+    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>> moved,
     engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time, engine::MoveAndSlide physics) {
     // With no player or an ambiguous one there is nobody to chase and no view to freeze in.
     const engine::Transform* body = bodies.single();
@@ -62,8 +63,9 @@ void wendril_movement(
             continue;
         }
         const glm::vec3 velocity = to_player * (1.0f / std::sqrt(distance_squared)) * speed->value;
-        transform.translation =
+        const glm::vec3 rest =
             slide_mover(physics, entity, collider, transform, velocity, time->delta_seconds);
+        moved.get(entity)->translation = rest;
     }
 }
 

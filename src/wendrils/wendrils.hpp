@@ -34,16 +34,19 @@ void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& mes
 
 /// Moves every Wendril outside the camera's view cone straight at the player's body through the
 /// movers' move-and-slide query (player/movement.hpp). Needs exactly one body and one camera;
-/// otherwise nothing moves. Defined in wendrils/pursuit.cpp.
+/// otherwise nothing moves. The Wendrils are read through `wendrils` and only those that move
+/// are written through `moved`: a query that hands out a transform stamps it as written, and a
+/// Wendril that stands must be left untouched. Defined in wendrils/pursuit.cpp.
 void wendril_movement(
     engine::Query<const engine::Transform, engine::With<PlayerBody>, engine::Without<Wendril>>
         bodies,
     engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
                   engine::Without<Wendril>>
         cameras,
-    engine::Query<engine::Entity, const engine::Collider, engine::Transform, engine::With<Wendril>,
-                  engine::Without<PlayerBody>>
+    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
+                  engine::With<Wendril>, engine::Without<PlayerBody>>
         wendrils,
+    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>> moved,
     engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time, engine::MoveAndSlide physics);
 
 } // namespace vennaroth

@@ -55,8 +55,11 @@ TEST_F(WendrilPursuit, StandsInsideTheViewConeAndWalksOutsideIt) {
         }
         const engine::Entity wendril = spawn_wendril_at(c.at);
         settle();
+        const std::uint32_t tick = changed_tick(wendril);
         step();
         if (c.seen) {
+            // Left untouched, not even written back with its own value.
+            EXPECT_EQ(changed_tick(wendril), tick) << c.at.x << ", " << c.at.z;
             EXPECT_EQ(transform(wendril).translation, c.at) << c.at.x << ", " << c.at.z;
         } else {
             expect_chase_step(wendril, c.at, transform(body).translation);
@@ -142,10 +145,12 @@ TEST_F(WendrilPursuit, StopsOnlyStrictlyInsideTheStopDistance) {
     for (const auto& c : cases) {
         const engine::Entity wendril = spawn_wendril_at(c.at);
         settle();
+        const std::uint32_t tick = changed_tick(wendril);
         step();
         if (c.walks) {
             expect_chase_step(wendril, c.at, {0.0f, 0.0f, 0.0f});
         } else {
+            EXPECT_EQ(changed_tick(wendril), tick) << c.at.x;
             EXPECT_EQ(transform(wendril).translation, c.at) << c.at.x;
         }
         world().despawn(wendril);
