@@ -22,8 +22,6 @@
 #include "engine/default_plugins.hpp"
 #include "engine/window/window_settings.hpp"
 #include "game/console.hpp"
-
-#include <csignal>
 #endif
 
 namespace vennaroth {
@@ -109,8 +107,7 @@ void add_game(engine::App& app) {
 int main() {
     // Nobody has to read the progress lines: a closed standard output or a reader that went away
     // must neither kill nor stop the game.
-    std::signal(SIGPIPE, SIG_IGN);
-    vennaroth::keep_standard_output_open();
+    vennaroth::prepare_standard_output();
 
     engine::App app;
     app.add_plugins(

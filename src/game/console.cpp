@@ -1,6 +1,7 @@
 #include "game/console.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -29,7 +30,8 @@ void write_line(std::string_view line) {
     }
 }
 
-void keep_standard_output_open() {
+void prepare_standard_output() {
+    std::signal(SIGPIPE, SIG_IGN);
     if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
         const int fd = ::open("/dev/null", O_WRONLY);
         if (fd >= 0 && fd != STDOUT_FILENO) {

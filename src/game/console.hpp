@@ -1,7 +1,7 @@
 #pragma once
 // The game's progress lines on standard output. Nobody may be reading them: a closed standard
-// output or a reader that went away must never stop or slow the game, so a line that cannot be
-// written is dropped and play goes on.
+// output or a reader that went away must never stop the game, so a line that cannot be written is
+// dropped and play goes on.
 
 #include <string_view>
 
@@ -11,10 +11,11 @@ namespace vennaroth {
 /// whatever cannot be written.
 void write_line(std::string_view line);
 
-/// Called once at program start, before anything opens a file descriptor: a standard output that
-/// was closed is reopened on /dev/null, so that no descriptor opened later (the display
-/// connection, a file) can take its number and receive the game's lines. (main also ignores
-/// SIGPIPE, so that a reader that went away does not kill the process on the next line.)
-void keep_standard_output_open();
+/// Called once at program start, before anything opens a file descriptor. A write to a pipe whose
+/// reader went away would raise SIGPIPE, whose default action kills the process: it is ignored,
+/// so the write just fails and the line is dropped. A standard output that was closed is reopened
+/// on /dev/null, so that no descriptor opened later (the display connection, a file) can take its
+/// number and receive the game's lines.
+void prepare_standard_output();
 
 } // namespace vennaroth

@@ -162,6 +162,24 @@ TEST(Overlays, OneOverlayPerStateAndNeverTwoAtOnce) {
     EXPECT_TRUE(saw_choice);
 }
 
+TEST(Overlays, VictoryOverlayIsGoneWhenTheUpgradeChoiceIsEntered) {
+    // Not only at the end of the frame: within the transition itself, the removal queued on
+    // leaving Victory has taken effect before the systems for entering VictoryChoice run.
+    GameApp game;
+    int runs = 0;
+    std::size_t victory_lines = 0;
+    game.app.add_systems(engine::OnEnter(GameState::VictoryChoice),
+                         [&](engine::Query<const engine::Text> texts) {
+                             ++runs;
+                             for (const engine::Text& text : texts) {
+                                 victory_lines += text.value == "VICTORY!" ? 1 : 0;
+                             }
+                         });
+    game.reach(GameState::VictoryChoice);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(victory_lines, 0u);
+}
+
 TEST(Overlays, GameOverShowsTheLostGamesTotalWhileTheScoreIsZeroed) {
     GameApp game;
     game.step();

@@ -1,6 +1,6 @@
 // A whole game, headless, frame by frame through the real schedule: the player walks out of the
 // first maze through its exit with player_movement, wins, upgrades, is caught in the next level,
-// and starts a new game.
+// starts a new game and walks out of its 5 x 5 maze.
 
 #include "game_app.hpp"
 
@@ -20,6 +20,19 @@ using game_testing::floor_tiles;
 using game_testing::GameApp;
 using game_testing::overlays;
 using game_testing::StdoutCapture;
+
+/// Despawns every Wendril (collected first: a despawn while the query walks its storage would
+/// skip the one moved into the freed place).
+void remove_wendrils(engine::World& world) {
+    std::vector<engine::Entity> wendrils;
+    for (const engine::Entity w : engine::Query<engine::Entity, engine::With<Wendril>>(world, {})) {
+        wendrils.push_back(w);
+    }
+    for (const engine::Entity w : wendrils) {
+        world.despawn(w);
+    }
+    ASSERT_EQ(count<Wendril>(world), 0u);
+}
 
 /// True when a solid box of the level fills the point: a closed doorway's blocker does, an open
 /// doorway holds only its pane, which has no collider.
@@ -141,10 +154,7 @@ TEST(WholeGame, WinUpgradeDefeatRestart) {
         ASSERT_EQ(game.state(), GameState::Playing);
         ASSERT_EQ(floor_tiles(game.world()), 9u);
         // The first level's Wendrils are taken away so that the walk is about the maze alone.
-        for (const engine::Entity w :
-             engine::Query<engine::Entity, engine::With<Wendril>>(game.world(), {})) {
-            game.world().despawn(w);
-        }
+        remove_wendrils(game.world());
 
         const std::vector<glm::vec3> way = way_out(game.world());
         ASSERT_GE(way.size(), 3u) << "the level has a way out";
@@ -193,6 +203,18 @@ TEST(WholeGame, WinUpgradeDefeatRestart) {
         EXPECT_EQ(floor_tiles(game.world()), 25u);
         EXPECT_EQ(game.body_transform().translation, glm::vec3(0.0f, 0.85f, 0.0f));
         EXPECT_EQ(count<PlayerBody>(game.world()), 1u);
+
+        // The new game is played like the first: out through its exit, scored from 0 again.
+        remove_wendrils(game.world());
+        const std::vector<glm::vec3> new_way = way_out(game.world());
+        ASSERT_GE(new_way.size(), 4u) << "the 5 x 5 level has a way out";
+        StdoutCapture new_out;
+        EXPECT_TRUE(walk(game, new_way, 60 * 60));
+        ASSERT_EQ(game.state(), GameState::Victory);
+        EXPECT_EQ(new_out.take(), "Level score: 12500\nTotal score: 12500\n");
+        EXPECT_EQ(
+            overlays(game.world())[0],
+            (std::vector<std::string>{"VICTORY!", "Level score: 12500", "Total score: 12500"}));
     }
 }
 
