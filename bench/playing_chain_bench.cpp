@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -123,4 +124,16 @@ BENCHMARK(BM_PlayingFrame)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::printf(
+        "One frame of the Playing chain with propagation and the physics sync, headless, at\n"
+        "Wendril density 1.0; walking_share is the share of Wendrils outside the view cone.\n"
+        "Targets on one core: 21 x 21 under 3 ms, 51 x 51 under 16 ms.\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,12 @@
 // O and I in turn, so every game grows to 9 x 9 within a few levels and stays there until the
 // next defeat. The measured levels (all defeats but the first) are built from one fixed seed, so
 // that they hold the same maze and the figures compare like with like.
+//
+// The memory figures still rise a little after level 10, by a high-water mark rather than a leak:
+// a rebuild reserves the new level's entities and assets while the old level is still alive, so
+// the index range is two levels wide, and each component type's sparse index only grows to that
+// range once one of its entities first lands near the top of it. A leak would grow with every
+// level; a longer run (soak_bench 10000) shows the memory levelling off instead.
 
 #define VENNAROTH_NO_MAIN
 #include "engine/app/headless_plugins.hpp"
