@@ -1,20 +1,19 @@
 #include "engine/render/renderer.hpp"
 
 #include "engine/core/check.hpp"
-
 #include "engine/render/draw_order.hpp"
 #include "engine/render/exposure.hpp"
 #include "engine/render/frustum.hpp"
+#include "engine/render/gl_program.hpp"
 #include "engine/render/range_allocator.hpp"
 #include "engine/render/renderer_shaders.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
-
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
 
 namespace engine {
 
@@ -57,55 +56,6 @@ struct ContentHash {
         }
     }
 };
-
-GLuint compile(GLenum type, const char* source, std::string& error) {
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        GLint length = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(s, length, nullptr, log.data());
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                " shader does not compile: " + log.c_str();
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (vs == 0) {
-        return 0;
-    }
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        GLint length = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-        glGetProgramInfoLog(p, length, nullptr, log.data());
-        error = std::string("shader program does not link: ") + log.c_str();
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 } // namespace
 
@@ -273,7 +223,8 @@ struct Renderer::Impl {
         const std::size_t n = mesh.positions.size();
         for (std::uint32_t i : mesh.indices) {
             if (i >= n) {
-                std::fprintf(stderr, "renderer: mesh %u has an index past its vertices; not drawn\n",
+                std::fprintf(stderr,
+                             "renderer: mesh %u has an index past its vertices; not drawn\n",
                              id.index);
                 return;
             }
@@ -284,7 +235,8 @@ struct Renderer::Impl {
             const glm::vec3 p = mesh.positions[v];
             const glm::vec3 nrm = v < mesh.normals.size() ? mesh.normals[v] : glm::vec3(0, 1, 0);
             const glm::vec2 uv = v < mesh.uvs.size() ? mesh.uvs[v] : glm::vec2(0.0f);
-            const float packed[floats_per_vertex] = {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, uv.x, uv.y, 0.0f};
+            const float packed[floats_per_vertex] = {p.x,   p.y,  p.z,  nrm.x, nrm.y,
+                                                     nrm.z, uv.x, uv.y, 0.0f};
             std::memcpy(out, packed, sizeof(packed));
         }
 
@@ -312,7 +264,8 @@ struct Renderer::Impl {
         }
         // The slot goes through a float attribute: exact below 2^24.
         ENGINE_CHECK(gpu < (1u << 24), "more distinct meshes than the draw slots can name");
-        ENGINE_CHECK(vertices.capacity() + n < (1ull << 32) && indices.capacity() + mesh.indices.size() < (1ull << 31),
+        ENGINE_CHECK(vertices.capacity() + n < (1ull << 32) &&
+                         indices.capacity() + mesh.indices.size() < (1ull << 31),
                      "the shared buffers outgrew 32-bit indices");
         for (std::size_t v = 0; v < n; ++v) {
             vertex_scratch[v * floats_per_vertex + 8] = static_cast<float>(gpu);
@@ -323,10 +276,10 @@ struct Renderer::Impl {
         g = GpuMesh{};
         g.vertex_count = n;
         g.index_count = mesh.indices.size();
-        g.vertex_offset = allocate(vertices, vertex_buffer, floats_per_vertex * sizeof(float), n,
-                                   grew_vertices);
-        g.index_offset = allocate(indices, index_buffer, sizeof(std::uint32_t), g.index_count,
-                                  grew_indices);
+        g.vertex_offset =
+            allocate(vertices, vertex_buffer, floats_per_vertex * sizeof(float), n, grew_vertices);
+        g.index_offset =
+            allocate(indices, index_buffer, sizeof(std::uint32_t), g.index_count, grew_indices);
         if (grew_vertices || grew_indices) {
             bind_vertex_layout();
         }
@@ -343,10 +296,9 @@ struct Renderer::Impl {
         }
         glBindVertexArray(vao);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
-                        static_cast<GLintptr>(g.index_offset * sizeof(std::uint32_t)),
-                        static_cast<GLsizeiptr>(g.index_count * sizeof(std::uint32_t)),
-                        index_scratch.data());
+        glBufferSubData(
+            GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(g.index_offset * sizeof(std::uint32_t)),
+            static_cast<GLsizeiptr>(g.index_count * sizeof(std::uint32_t)), index_scratch.data());
         g.aabb = compute_aabb(mesh);
         g.refs = 1;
         g.hash = hash;
@@ -472,7 +424,7 @@ struct Renderer::Impl {
     // (blending depends on it); without, an instanced run may go after single draws that follow
     // it, so each culling mode's single draws make one batch.
     void build_commands(const std::vector<DrawKey>& keys, bool use_slots, bool ordered) {
-        std::size_t open = SIZE_MAX;       // the batch being filled, an index into commands
+        std::size_t open = SIZE_MAX;        // the batch being filled, an index into commands
         std::uint64_t range_end = SIZE_MAX; // where the batch's last index range ends
         std::size_t i = 0;
         while (i < keys.size()) {
@@ -493,7 +445,8 @@ struct Renderer::Impl {
                 write_draw(head.gpu_mesh, head);
                 lowest_slot = std::min<std::size_t>(lowest_slot, head.gpu_mesh);
                 if (mesh.index_offset == range_end &&
-                    static_cast<std::uint64_t>(multi_counts.back()) + mesh.index_count <= indices_per_part) {
+                    static_cast<std::uint64_t>(multi_counts.back()) + mesh.index_count <=
+                        indices_per_part) {
                     // Right after the previous range: one range, one sub-draw fewer.
                     multi_counts.back() += static_cast<GLsizei>(mesh.index_count);
                 } else {
@@ -526,12 +479,14 @@ struct Renderer::Impl {
         const std::size_t texels = count * texels_per_draw;
         glBindBuffer(GL_TEXTURE_BUFFER, draw_buffer);
         if (texels > draw_buffer_texels) {
-            draw_buffer_texels = std::min(std::max(texels, draw_buffer_texels * 2), max_buffer_texels);
+            draw_buffer_texels =
+                std::min(std::max(texels, draw_buffer_texels * 2), max_buffer_texels);
         }
         // Orphaning: the driver hands over fresh storage while last frame's draws still read the
         // old one.
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(draw_buffer_texels * sizeof(glm::vec4)),
-                     nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER,
+                     static_cast<GLsizeiptr>(draw_buffer_texels * sizeof(glm::vec4)), nullptr,
+                     GL_STREAM_DRAW);
         glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(texels * sizeof(glm::vec4)),
                         &draw_texels[first * texels_per_draw]);
         uploaded_begin = first;
@@ -547,13 +502,15 @@ struct Renderer::Impl {
         if (end * texels_per_draw > draw_buffer_texels) {
             draw_buffer_texels = std::max(end * texels_per_draw, draw_buffer_texels * 2);
         }
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(draw_buffer_texels * sizeof(glm::vec4)),
-                     nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER,
+                     static_cast<GLsizeiptr>(draw_buffer_texels * sizeof(glm::vec4)), nullptr,
+                     GL_STREAM_DRAW);
         if (end > begin) {
-            glBufferSubData(GL_TEXTURE_BUFFER,
-                            static_cast<GLintptr>(begin * texels_per_draw * sizeof(glm::vec4)),
-                            static_cast<GLsizeiptr>((end - begin) * texels_per_draw * sizeof(glm::vec4)),
-                            &draw_texels[begin * texels_per_draw]);
+            glBufferSubData(
+                GL_TEXTURE_BUFFER,
+                static_cast<GLintptr>(begin * texels_per_draw * sizeof(glm::vec4)),
+                static_cast<GLsizeiptr>((end - begin) * texels_per_draw * sizeof(glm::vec4)),
+                &draw_texels[begin * texels_per_draw]);
         }
         uploaded_begin = 0;
         uploaded_end = end;
@@ -578,8 +535,8 @@ struct Renderer::Impl {
     }
 
     void multi_draw(std::size_t first, std::size_t count) {
-        glMultiDrawElements(GL_TRIANGLES, &multi_counts[first], GL_UNSIGNED_INT, &multi_offsets[first],
-                            static_cast<GLsizei>(count));
+        glMultiDrawElements(GL_TRIANGLES, &multi_counts[first], GL_UNSIGNED_INT,
+                            &multi_offsets[first], static_cast<GLsizei>(count));
         ++stats.draw_calls;
     }
 
@@ -766,7 +723,8 @@ RendererResult Renderer::create() {
     }
     auto impl = std::make_unique<Renderer::Impl>();
     std::string error;
-    impl->program = link(detail::mesh_vertex_shader, detail::mesh_fragment_shader, error);
+    impl->program =
+        gl::link_program("mesh", detail::mesh_vertex_shader, detail::mesh_fragment_shader, error);
     if (impl->program == 0) {
         return {nullptr, std::move(error)};
     }
@@ -801,19 +759,17 @@ RendererResult Renderer::create() {
     glBindVertexArray(0);
 
     // Buffer textures need storage before they can be attached.
-    glBindBuffer(GL_TEXTURE_BUFFER, r.draw_buffer);
+    const auto attach = [](GLuint buffer, GLuint texture, std::size_t texels, GLenum usage) {
+        glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(texels * sizeof(glm::vec4)),
+                     nullptr, usage);
+        glBindTexture(GL_TEXTURE_BUFFER, texture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer);
+    };
     r.draw_buffer_texels = 4096;
-    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(r.draw_buffer_texels * sizeof(glm::vec4)),
-                 nullptr, GL_STREAM_DRAW);
-    glBindTexture(GL_TEXTURE_BUFFER, r.draw_texture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, r.draw_buffer);
-    glBindBuffer(GL_TEXTURE_BUFFER, r.material_buffer);
+    attach(r.draw_buffer, r.draw_texture, r.draw_buffer_texels, GL_STREAM_DRAW);
     r.material_buffer_texels = 1024;
-    glBufferData(GL_TEXTURE_BUFFER,
-                 static_cast<GLsizeiptr>(r.material_buffer_texels * sizeof(glm::vec4)), nullptr,
-                 GL_DYNAMIC_DRAW);
-    glBindTexture(GL_TEXTURE_BUFFER, r.material_texture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, r.material_buffer);
+    attach(r.material_buffer, r.material_texture, r.material_buffer_texels, GL_DYNAMIC_DRAW);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
 
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -847,8 +803,9 @@ void Renderer::sync_materials(Assets<StandardMaterial>& materials) {
     if (!r.materials_primed) {
         r.materials_primed = true;
         materials.track_events(true);
-        materials.for_each(
-            [&r](AssetId<StandardMaterial> id, const StandardMaterial& m) { r.upload_material(id, m); });
+        materials.for_each([&r](AssetId<StandardMaterial> id, const StandardMaterial& m) {
+            r.upload_material(id, m);
+        });
         (void)materials.drain_events();
     } else {
         for (const AssetEvent<StandardMaterial>& e : materials.drain_events()) {
@@ -888,6 +845,8 @@ void Renderer::read_pixels(glm::uvec2 size, std::vector<std::uint8_t>& rgba) con
     }
 }
 
-const RenderStats& Renderer::stats() const { return impl_->stats; }
+const RenderStats& Renderer::stats() const {
+    return impl_->stats;
+}
 
 } // namespace engine

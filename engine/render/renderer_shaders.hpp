@@ -1,5 +1,6 @@
 #pragma once
-// The renderer's GLSL. Engine-internal: included by renderer.cpp only.
+// The renderer's GLSL, without its #version line (gl::link_program puts it in front).
+// Engine-internal: included by renderer.cpp only.
 //
 // Per-draw data lives in a buffer texture, four texels a draw: the three rows of the world matrix
 // and the material's slot. Material parameters live in a second buffer texture, two texels a
@@ -12,7 +13,6 @@
 namespace engine::detail {
 
 inline constexpr const char* mesh_vertex_shader = R"glsl(
-#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 3) in float a_slot;
@@ -59,7 +59,6 @@ void main() {
 )glsl";
 
 inline constexpr const char* mesh_fragment_shader = R"glsl(
-#version 330 core
 in vec3 v_world_position;
 in vec3 v_world_normal;
 flat in int v_material;

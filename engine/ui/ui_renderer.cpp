@@ -1,6 +1,6 @@
 #include "engine/ui/ui_renderer.hpp"
 
-#include "engine/core/check.hpp"
+#include "engine/render/gl_program.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace {
 // Positions arrive in framebuffer pixels with y down and are mapped to clip space here, so the
 // CPU side never needs to know the projection. Glyph quads are one texel per pixel, so the
 // fragment reads its texel directly.
-constexpr const char* vertex_source = R"glsl(#version 330 core
+constexpr const char* vertex_source = R"glsl(
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texel;
 layout(location = 2) in vec4 color;
@@ -35,7 +35,7 @@ void main() {
 
 // Colours are linear with straight alpha; glyph coverage scales the alpha. The framebuffer's sRGB
 // encoding turns the blended linear result back into sRGB.
-constexpr const char* fragment_source = R"glsl(#version 330 core
+constexpr const char* fragment_source = R"glsl(
 in vec2 v_texel;
 in vec4 v_color;
 flat in float v_textured;
@@ -70,49 +70,6 @@ struct GpuAtlas {
     std::uint64_t revision = 0;
     bool uploaded = false;
 };
-
-bool compile(GLuint shader, const char* source, const char* stage, std::string& error) {
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) {
-        return true;
-    }
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    error = std::string("UI ") + stage + " shader does not compile: " + log.c_str();
-    return false;
-}
-
-GLuint link_program(std::string& error) {
-    const GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-    const GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-    GLuint program = 0;
-    if (compile(vs, vertex_source, "vertex", error) &&
-        compile(fs, fragment_source, "fragment", error)) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-            error = std::string("UI shader program does not link: ") + log.c_str();
-            glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return program;
-}
 
 void push_quad(std::vector<Vertex>& vertices, const UiQuad& q) {
     const float textured = q.atlas == UiQuad::solid ? 0.0f : 1.0f;
@@ -266,7 +223,7 @@ UiRenderer::~UiRenderer() = default;
 UiRendererResult UiRenderer::create() {
     UiRendererResult result;
     auto impl = std::make_unique<Impl>();
-    impl->program = link_program(result.error);
+    impl->program = gl::link_program("UI", vertex_source, fragment_source, result.error);
     if (impl->program == 0) {
         std::fprintf(stderr, "ui renderer: %s\n", result.error.c_str());
         return result;

@@ -12,17 +12,8 @@
 namespace engine {
 namespace {
 
+using test::overlay_root;
 using test::TreeBuilder;
-
-Node overlay_root() {
-    return {.position_type = PositionType::Absolute,
-            .width = Val::percent(100.0f),
-            .height = Val::percent(100.0f),
-            .flex_direction = FlexDirection::Column,
-            .justify_content = JustifyContent::Center,
-            .align_items = AlignItems::Center,
-            .row_gap = Val::px(15.0f)};
-}
 
 std::size_t visible_glyphs(std::string_view text) {
     return static_cast<std::size_t>(
@@ -44,7 +35,8 @@ class DrawListTest : public testing::Test {
 TEST_F(DrawListTest, OverlayDrawsTheBackgroundFirstThenEachLineInOrder) {
     const std::vector<std::string> lines = {"Well done!", "Level score: 4500", "Total: 9000"};
     TreeBuilder b;
-    const std::uint32_t root = b.add_root(overlay_root(), Color::srgba(0.0f, 0.0f, 0.0f, 0.85f));
+    const std::uint32_t root =
+        b.add_root(overlay_root(15.0f), Color::srgba(0.0f, 0.0f, 0.0f, 0.85f));
     b.add_text(root, lines[0], 60.0f, Color::srgb(1.0f, 0.0f, 0.0f));
     b.add_text(root, lines[1], 30.0f);
     b.add_text(root, lines[2], 30.0f, Color::srgb(0.5f, 0.5f, 0.5f));
@@ -173,7 +165,8 @@ TEST_F(DrawListTest, ScaleFactorRasterisesTextAtThePhysicalSize) {
 
 TEST_F(DrawListTest, RebuildingTheSameFrameReusesStorageAndCachedGlyphs) {
     TreeBuilder b;
-    const std::uint32_t root = b.add_root(overlay_root(), Color::srgba(0.0f, 0.0f, 0.0f, 0.85f));
+    const std::uint32_t root =
+        b.add_root(overlay_root(15.0f), Color::srgba(0.0f, 0.0f, 0.0f, 0.85f));
     b.add_text(root, "Hello there", 40.0f);
     b.add_text(root, "General", 25.0f);
     build(b.tree);

@@ -13,19 +13,10 @@ namespace engine {
 namespace {
 
 using test::default_font;
+using test::overlay_root;
 using test::TreeBuilder;
 
 constexpr float tolerance = 1e-3f; // pixels; sums of a few fractional line heights
-
-Node overlay_root(float row_gap) {
-    return {.position_type = PositionType::Absolute,
-            .width = Val::percent(100.0f),
-            .height = Val::percent(100.0f),
-            .flex_direction = FlexDirection::Column,
-            .justify_content = JustifyContent::Center,
-            .align_items = AlignItems::Center,
-            .row_gap = Val::px(row_gap)};
-}
 
 // ---- The overlay: a full-window column of centred lines -------------------------------------
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the UI tests: the default font, opened once per test program, and a builder
-// that appends nodes to a UiTree in the pre-order the layout expects.
+// Shared pieces of the UI tests: the default font, opened once per test program, the overlay's
+// root node, and a builder that appends nodes to a UiTree in the pre-order the layout expects.
 
 #include "engine/ui/font.hpp"
 #include "engine/ui/layout.hpp"
@@ -12,6 +12,17 @@ namespace engine::test {
 inline const Font& default_font() {
     static const Font font = Font::create_default();
     return font;
+}
+
+/// The overlays' root: a full-window column that centres its lines, `row_gap` pixels apart.
+inline Node overlay_root(float row_gap) {
+    return {.position_type = PositionType::Absolute,
+            .width = Val::percent(100.0f),
+            .height = Val::percent(100.0f),
+            .flex_direction = FlexDirection::Column,
+            .justify_content = JustifyContent::Center,
+            .align_items = AlignItems::Center,
+            .row_gap = Val::px(row_gap)};
 }
 
 struct TreeBuilder {

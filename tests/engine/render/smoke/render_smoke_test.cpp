@@ -1,13 +1,11 @@
-#include "smoke_support.hpp"
-
 #include "engine/render/components.hpp"
 #include "engine/render/exposure.hpp"
 #include "engine/render/extract.hpp"
 #include "engine/transform/transform.hpp"
-
-#include <numbers>
+#include "smoke_support.hpp"
 
 #include <glm/gtc/quaternion.hpp>
+#include <numbers>
 
 namespace engine::smoke {
 namespace {
@@ -15,11 +13,8 @@ namespace {
 constexpr float quarter_turn = std::numbers::pi_v<float> / 2.0f;
 const Rgb dark_purple{51, 0, 51};
 
-// Decodes one 8-bit sRGB channel to linear, to predict blending (done in linear space).
-float decode(int c) { return Color::srgb(static_cast<float>(c) / 255.0f, 0, 0).to_linear().r; }
-
 class RenderSmoke : public WindowFixture {
-protected:
+  protected:
     void SetUp() override {
         WindowFixture::SetUp();
         if (!window) {
@@ -74,9 +69,9 @@ TEST_F(RenderSmoke, FaceTowardsTheLightIsBrighterThanTheFaceAway) {
 }
 
 TEST_F(RenderSmoke, BrighterLightGivesABrighterButUnsaturatedFace) {
-    const Entity box = spawn(box_mesh(glm::vec3(2.0f)),
-                             StandardMaterial::from_color(Color::srgb(0.35f, 0.35f, 0.35f)),
-                             Transform{});
+    const Entity box =
+        spawn(box_mesh(glm::vec3(2.0f)),
+              StandardMaterial::from_color(Color::srgb(0.35f, 0.35f, 0.35f)), Transform{});
     (void)box;
     // Shining straight down the view axis onto the +Z face.
     spawn_light(glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 5000.0f);
@@ -93,7 +88,8 @@ TEST_F(RenderSmoke, TranslucentPaneBlendsOverWhatIsBehindIt) {
     const Transform box_at = Transform::from_xyz(-1.0f, 0.0f, -1.0f);
     const Transform pane_at = Transform::from_xyz(0.0f, 0.0f, 1.0f);
     const StandardMaterial red = StandardMaterial::from_color(Color::srgb(0.8f, 0.1f, 0.1f));
-    const StandardMaterial blue = StandardMaterial::from_color(Color::srgba(0.1f, 0.2f, 0.9f, 0.5f));
+    const StandardMaterial blue =
+        StandardMaterial::from_color(Color::srgba(0.1f, 0.2f, 0.9f, 0.5f));
     spawn_light(glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 8000.0f);
     const Entity box = spawn(box_mesh({2.0f, 2.0f, 0.5f}), red, box_at);
     const Rgb box_alone = draw_world().at_fraction(0.45f, 0.5f);
@@ -110,13 +106,14 @@ TEST_F(RenderSmoke, TranslucentPaneBlendsOverWhatIsBehindIt) {
     EXPECT_FALSE(pane_alone.near(dark_purple, 10)) << pane_alone;
     // c = a pane + (1 - a) behind, and pane_alone = a pane + (1 - a) background.
     const float a = 0.5f;
-    const float bg[3] = {decode(51), decode(0), decode(51)};
+    const float bg[3] = {decode_srgb8(51), decode_srgb8(0), decode_srgb8(51)};
     const int p[3] = {pane_alone.r, pane_alone.g, pane_alone.b};
     const int b[3] = {box_alone.r, box_alone.g, box_alone.b};
     const int c[3] = {blended.r, blended.g, blended.b};
     for (int i = 0; i < 3; ++i) {
-        const float expected = decode(p[i]) - (1.0f - a) * bg[i] + (1.0f - a) * decode(b[i]);
-        EXPECT_NEAR(decode(c[i]), expected, 0.01f + 0.03f * expected)
+        const float expected =
+            decode_srgb8(p[i]) - (1.0f - a) * bg[i] + (1.0f - a) * decode_srgb8(b[i]);
+        EXPECT_NEAR(decode_srgb8(c[i]), expected, 0.01f + 0.03f * expected)
             << "channel " << i << ": box " << box_alone << ", pane " << pane_alone << ", both "
             << blended;
     }
@@ -140,7 +137,8 @@ TEST_F(RenderSmoke, BlendedSurfacesAreSortedFarToNearAndHiddenByOpaqueOnes) {
     EXPECT_GT(overlap.g, overlap.r) << "the near pane is on top: " << overlap;
     EXPECT_GT(overlap.r, 40) << "the far pane shows through: " << overlap;
     // The wall's centre, 6 ahead and 2 to the right: x / (depth tan(fov / 2) aspect) in NDC.
-    const float wall_ndc = 2.0f / (6.0f * std::tan(std::numbers::pi_v<float> / 8.0f) * (4.0f / 3.0f));
+    const float wall_ndc =
+        2.0f / (6.0f * std::tan(std::numbers::pi_v<float> / 8.0f) * (4.0f / 3.0f));
     const Rgb wall = image.at_fraction(0.5f + 0.5f * wall_ndc, 0.5f);
     EXPECT_LT(std::abs(wall.r - wall.g), 3) << "no yellow shows through the wall: " << wall;
     EXPECT_EQ(renderer->stats().blended, 3u);
@@ -187,8 +185,9 @@ TEST_F(RenderSmoke, DrawsOutsideTheViewAreCulledAndFreedAssetsLeaveTheGpu) {
 
 TEST_F(RenderSmoke, ModifiedMaterialIsSeenNextFrame) {
     spawn_light(glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 8000.0f);
-    const Entity box = spawn(box_mesh(glm::vec3(2.0f)),
-                             StandardMaterial::from_color(Color::srgb(1.0f, 0.0f, 0.0f)), Transform{});
+    const Entity box =
+        spawn(box_mesh(glm::vec3(2.0f)),
+              StandardMaterial::from_color(Color::srgb(1.0f, 0.0f, 0.0f)), Transform{});
     const Rgb before = draw_world().at_fraction(0.5f, 0.5f);
     materials.get_mut(world.get<MeshMaterial3d>(box)->material)->base_color =
         Color::srgb(0.0f, 0.0f, 1.0f);

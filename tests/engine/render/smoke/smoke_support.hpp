@@ -1,18 +1,32 @@
 #pragma once
 // What the smoke tests share: a real window with its GL context (run under Xvfb with Mesa), the
-// renderer on it, asset stores, and reading pixels back. Each test opens its own small window.
+// renderer on it, asset stores, reading pixels back, and reaching the window through X as a window
+// manager would. Each test opens its own small window.
 
+#include "engine/render/color.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/window/window.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
+
+// GLFW's X11 native access, declared by hand: its own native header also pulls in the XRandR
+// headers, which the tests do not otherwise need.
+extern "C" {
+Display* glfwGetX11Display(void);
+::Window glfwGetX11Window(GLFWwindow* window);
+}
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace engine::smoke {
 
@@ -42,13 +56,18 @@ struct Image {
     }
 };
 
+/// One 8-bit sRGB channel as linear light, to predict blending (done in linear space).
+inline float decode_srgb8(int c) {
+    return Color::srgb(static_cast<float>(c) / 255.0f, 0, 0).to_linear().r;
+}
+
 inline bool display_available() {
     const char* d = std::getenv("DISPLAY");
     return d != nullptr && *d != '\0';
 }
 
 class WindowFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!display_available()) {
             GTEST_SKIP() << "no X display; the smoke tests run under xvfb-run";
@@ -69,6 +88,24 @@ protected:
     void TearDown() override {
         renderer.reset(); // GL objects go while the context is still there
         window.reset();
+    }
+
+    [[nodiscard]] GLFWwindow* glfw_window() const {
+        return static_cast<GLFWwindow*>(window->native_handle());
+    }
+    [[nodiscard]] ::Window x_window() const { return glfwGetX11Window(glfw_window()); }
+    [[nodiscard]] ::Display* x_display() const { return glfwGetX11Display(); }
+
+    /// Resizes the window as a window manager would and waits up to about two seconds for the
+    /// framebuffer to follow.
+    void resize_to(glm::uvec2 size) {
+        XResizeWindow(x_display(), x_window(), size.x, size.y);
+        XFlush(x_display());
+        for (int i = 0; i < 200 && window->framebuffer_size() != size; ++i) {
+            (void)window->poll_events();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(window->framebuffer_size(), size);
     }
 
     /// Syncs the stores and draws `scene` for a few frames, then reads the last one back.

@@ -7,6 +7,7 @@
 #include "engine/ui/draw_list.hpp"
 #include "engine/ui/layout.hpp"
 #include "engine/ui/ui_renderer.hpp"
+#include "engine/ui/ui_test_support.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,6 @@
 namespace engine::smoke {
 namespace {
 
-float decode(int c) {
-    return Color::srgb(static_cast<float>(c) / 255.0f, 0, 0).to_linear().r;
-}
 // Black at alpha 0.85 over the clear colour keeps 15 % of its linear light: 15 on screen, where
 // blending the sRGB values instead would give 8.
 int encode(float linear) {
@@ -28,7 +26,7 @@ int encode(float linear) {
 }
 
 int dimmed_clear() {
-    return encode(0.15f * decode(51));
+    return encode(0.15f * decode_srgb8(51));
 }
 
 struct Box {
@@ -74,13 +72,7 @@ class UiSmoke : public WindowFixture {
 
     /// An overlay root over the whole window, with its lines added by the caller.
     std::uint32_t add_overlay() {
-        tree.nodes.push_back({.node = {.position_type = PositionType::Absolute,
-                                       .width = Val::percent(100.0f),
-                                       .height = Val::percent(100.0f),
-                                       .flex_direction = FlexDirection::Column,
-                                       .justify_content = JustifyContent::Center,
-                                       .align_items = AlignItems::Center,
-                                       .row_gap = Val::px(15.0f)},
+        tree.nodes.push_back({.node = test::overlay_root(15.0f),
                               .background = Color::srgba(0.0f, 0.0f, 0.0f, 0.85f)});
         return static_cast<std::uint32_t>(tree.nodes.size() - 1);
     }

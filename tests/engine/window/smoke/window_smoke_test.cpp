@@ -8,27 +8,15 @@
 #include <string>
 #include <thread>
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
-
-// GLFW's X11 native access, declared by hand: its own native header also pulls in the XRandR
-// headers, which the tests do not otherwise need.
-extern "C" {
-Display* glfwGetX11Display(void);
-::Window glfwGetX11Window(GLFWwindow* window);
-}
-
 namespace engine::smoke {
 namespace {
 
-bool have_xdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+bool have_xdotool() {
+    return std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
 
 class WindowSmoke : public WindowFixture {
-protected:
-    ::Window x_window() const { return glfwGetX11Window(static_cast<GLFWwindow*>(window->native_handle())); }
-    ::Display* x_display() const { return glfwGetX11Display(); }
-
+  protected:
     void xdotool(const std::string& args) {
         const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -51,7 +39,8 @@ protected:
     void focus_window() {
         XSetInputFocus(x_display(), x_window(), RevertToPointerRoot, CurrentTime);
         XFlush(x_display());
-        ASSERT_TRUE(poll_until([&] { return glfwGetWindowAttrib(static_cast<GLFWwindow*>(window->native_handle()), GLFW_FOCUSED) == GLFW_TRUE; }));
+        ASSERT_TRUE(poll_until(
+            [&] { return glfwGetWindowAttrib(glfw_window(), GLFW_FOCUSED) == GLFW_TRUE; }));
     }
 
     Keyboard keyboard;
@@ -103,7 +92,8 @@ TEST_F(WindowSmoke, PhysicalKeysReachTheKeyboardAndFocusLossReleasesThem) {
         int x_keycode;
         KeyCode key;
     };
-    for (const Case c : {Case{25, KeyCode::W}, Case{36, KeyCode::Enter}, Case{104, KeyCode::NumpadEnter}}) {
+    for (const Case c :
+         {Case{25, KeyCode::W}, Case{36, KeyCode::Enter}, Case{104, KeyCode::NumpadEnter}}) {
         xdotool("keydown " + std::to_string(c.x_keycode));
         EXPECT_TRUE(poll_until([&] { return keyboard.pressed(c.key); })) << c.x_keycode;
         xdotool("keyup " + std::to_string(c.x_keycode));
@@ -138,9 +128,7 @@ TEST_F(WindowSmoke, PointerMotionGivesDeltasToTheRight) {
 }
 
 TEST_F(WindowSmoke, ResizeRendersAtTheNewSize) {
-    XResizeWindow(x_display(), x_window(), 400, 300);
-    XFlush(x_display());
-    ASSERT_TRUE(poll_until([&] { return window->framebuffer_size() == glm::uvec2(400, 300); }));
+    ASSERT_NO_FATAL_FAILURE(resize_to({400u, 300u}));
     RenderScene scene;
     scene.clear_color = Color::srgb(0.2f, 0.0f, 0.2f);
     const Image image = draw(scene);
