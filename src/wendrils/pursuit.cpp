@@ -16,17 +16,9 @@ constexpr float view_cone_cosine = 0.55f;
 constexpr float stop_distance_squared = 0.01f;
 } // namespace
 
-void wendril_movement(
-    engine::Query<const engine::Transform, engine::With<PlayerBody>, engine::Without<Wendril>>
-        bodies,
-    engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
-                  engine::Without<Wendril>>
-        cameras,
-    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
-                  engine::With<Wendril>, engine::Without<PlayerBody>>
-        wendrils,
-    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>> moved,
-    engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time, engine::MoveAndSlide physics) {
+void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendrils wendrils,
+                      MovingWendrils moved, engine::Res<WendrilSpeed> speed,
+                      engine::Res<engine::Time> time, engine::MoveAndSlide physics) {
     // With no player or an ambiguous one there is nobody to chase and no view to freeze in.
     const engine::Transform* body = bodies.single();
     if (body == nullptr) {

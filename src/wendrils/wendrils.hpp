@@ -32,21 +32,26 @@ struct WendrilSpeed {
 void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                    engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_centre);
 
+/// What the pursuit reads and writes. The body and the camera exclude Wendrils and the Wendrils
+/// exclude the body, so the transform read as the chase target is never one that is written. The
+/// Wendrils are read through `PursuingWendrils` and only those that move are written through
+/// `MovingWendrils`: a query that hands out a transform stamps it as written, and a Wendril that
+/// stands must be left untouched.
+using PursuedBody =
+    engine::Query<const engine::Transform, engine::With<PlayerBody>, engine::Without<Wendril>>;
+using PursuitCamera = engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
+                                    engine::Without<Wendril>>;
+using PursuingWendrils =
+    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
+                  engine::With<Wendril>, engine::Without<PlayerBody>>;
+using MovingWendrils =
+    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>>;
+
 /// Moves every Wendril outside the camera's view cone straight at the player's body through the
 /// movers' move-and-slide query (player/movement.hpp). Needs exactly one body and one camera;
-/// otherwise nothing moves. The Wendrils are read through `wendrils` and only those that move
-/// are written through `moved`: a query that hands out a transform stamps it as written, and a
-/// Wendril that stands must be left untouched. Defined in wendrils/pursuit.cpp.
-void wendril_movement(
-    engine::Query<const engine::Transform, engine::With<PlayerBody>, engine::Without<Wendril>>
-        bodies,
-    engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
-                  engine::Without<Wendril>>
-        cameras,
-    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
-                  engine::With<Wendril>, engine::Without<PlayerBody>>
-        wendrils,
-    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>> moved,
-    engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time, engine::MoveAndSlide physics);
+/// otherwise nothing moves. Defined in wendrils/pursuit.cpp.
+void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendrils wendrils,
+                      MovingWendrils moved, engine::Res<WendrilSpeed> speed,
+                      engine::Res<engine::Time> time, engine::MoveAndSlide physics);
 
 } // namespace vennaroth

@@ -128,6 +128,9 @@ TEST(SpawnGrid, QueuesEachRoomThenItsWendrilThenTheOuterWallsThenTheGround) {
         EXPECT_FALSE(level.world.has<engine::RigidBody>(ground.entity));
         EXPECT_EQ(ground.at, glm::vec3(0, -0.05f, 0));
         EXPECT_EQ(ground.mesh_size, glm::vec3(55, 0, 55));
+        for (const glm::vec3& normal : ground.mesh->normals) {
+            EXPECT_EQ(normal, glm::vec3(0, 1, 0)); // facing up
+        }
         vennaroth::test::expect_material(ground.material, engine::Color::srgb(0.75f, 0.75f, 0.75f),
                                          engine::AlphaMode::Opaque);
 

@@ -87,6 +87,38 @@ TEST_F(MouseLook, QuarterTurnRightThenWalksAlongPlusX) {
     }
 }
 
+TEST_F(MouseLook, TurnGoesOnTheLeftOfTheRotationAsItStandsAndIsNotRenormalised) {
+    // Start rotations that a pure yaw could never give: tilted, so a turn multiplied on the right
+    // would differ, and off unit length, so any renormalisation would show.
+    const struct {
+        const char* name;
+        glm::quat start; // (w, x, y, z)
+        std::vector<float> motion;
+    } cases[] = {
+        {"tilted", glm::normalize(glm::quat(0.9f, 0.3f, -0.2f, 0.25f)), {120.5f, -0.25f}},
+        {"longer than a unit", glm::quat(1.1f, 0.05f, 0.4f, -0.3f), {-37.0f, 3.125f, 8.0f}},
+        {"shorter than a unit", glm::quat(0.5f, -0.1f, 0.2f, 0.05f), {785.4f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transform(body).rotation = c.start;
+        float sum = 0.0f;
+        for (float dx : c.motion) {
+            move_mouse(dx, 0.0f);
+            sum += dx;
+        }
+        step();
+        // A turn about world +Y by -(sum x sensitivity), as a half-angle quaternion.
+        const float h = sum * 0.002f * -0.5f;
+        const glm::quat expected = glm::quat(std::cos(h), 0.0f, std::sin(h), 0.0f) * c.start;
+        const glm::quat q = transform(body).rotation;
+        EXPECT_EQ(q.x, expected.x);
+        EXPECT_EQ(q.y, expected.y);
+        EXPECT_EQ(q.z, expected.z);
+        EXPECT_EQ(q.w, expected.w);
+    }
+}
+
 TEST_F(MouseLook, LeftMotionTurnsLeft) {
     move_mouse(-785.4f, 0.0f);
     step();

@@ -158,15 +158,21 @@ TEST_F(WendrilPursuit, StopsOnlyStrictlyInsideTheStopDistance) {
 }
 
 TEST_F(WendrilPursuit, TheConeIsTheCamerasNotTheBodys) {
-    // A camera apart from the body: seen from the body at (0, 0, 10) the Wendril lies ahead, seen
-    // from the camera at the origin it lies behind, so it walks.
+    // A camera apart from the body, at the origin looking -Z, with the body at (0, 0, 10).
     world().spawn(PlayerBody{}, engine::Transform::from_xyz(0.0f, 0.0f, 10.0f));
     world().spawn(PlayerCamera{}, engine::Transform{});
-    const glm::vec3 start{3.0f, 1.0f, 1.0f};
-    const engine::Entity wendril = spawn_wendril_at(start);
-    settle();
-    step();
-    expect_chase_step(wendril, start, {0.0f, 0.0f, 10.0f});
+    const glm::vec3 starts[] = {
+        {3.0f, 1.0f, 1.0f}, // ahead of the body, behind the camera
+        {0.0f, 3.0f, 0.0f}, // straight above the eye: no direction, so not seen, and far from home
+    };
+    for (const glm::vec3& start : starts) {
+        SCOPED_TRACE(::testing::Message() << start.x << ", " << start.y << ", " << start.z);
+        const engine::Entity wendril = spawn_wendril_at(start);
+        settle();
+        step();
+        expect_chase_step(wendril, start, {0.0f, 0.0f, 10.0f});
+        world().despawn(wendril);
+    }
 }
 
 TEST_F(WendrilPursuit, NeedsExactlyOneBodyAndOneCamera) {
