@@ -17,7 +17,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vennaroth {
@@ -57,6 +59,39 @@ template <typename... Cs>
 std::size_t count(engine::World& world) {
     return engine::Query<engine::Entity, engine::With<Cs>...>(world, {}).count();
 }
+
+/// The entities that carry all of `Cs`, collected, so that the caller may despawn them: a despawn
+/// while a query walks its storage would skip the entity moved into the freed place.
+template <typename... Cs>
+std::vector<engine::Entity> entities_with(engine::World& world) {
+    std::vector<engine::Entity> all;
+    for (const engine::Entity e : engine::Query<engine::Entity, engine::With<Cs>...>(world, {})) {
+        all.push_back(e);
+    }
+    return all;
+}
+
+/// A bare world with the settings, the score, the keyboard and the state request at their start
+/// values, for running one flow system on its own.
+struct FlowWorld {
+    engine::World world;
+
+    FlowWorld() {
+        world.insert_resource(MazeConfig{});
+        world.insert_resource(WendrilDensity{});
+        world.insert_resource(WendrilSpeed{});
+        world.insert_resource(GameScore{});
+        world.insert_resource(engine::NextState<GameState>{});
+        world.insert_resource(engine::Keyboard{});
+    }
+    template <typename F>
+    void run(F system) {
+        engine::make_system(std::move(system)).run(world);
+    }
+    std::optional<GameState>& pending() {
+        return world.resource<engine::NextState<GameState>>().pending;
+    }
+};
 
 /// A level's floor tiles (the only 9 x 0.1 x 9 boxes): one per room, so size * size of them.
 inline std::size_t floor_tiles(engine::World& world) {
@@ -165,15 +200,19 @@ class GameApp {
         step();
         EXPECT_EQ(state(), GameState::Playing);
     }
-    /// Spawns a Wendril touching the body and runs until GameOver is entered.
-    void lose() {
-        const glm::vec3 at = body_transform().translation;
+    /// A whole Wendril, as a level build spawns one, standing at `at` (y is the floor's height).
+    void place_wendril(glm::vec3 at) {
         engine::make_system(
             [at](engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
                  engine::ResMut<engine::Assets<engine::StandardMaterial>> materials) {
-                spawn_wendril(commands, *meshes, *materials, glm::vec3(at.x + 0.5f, 0.0f, at.z));
+                spawn_wendril(commands, *meshes, *materials, at);
             })
             .run(world());
+    }
+    /// Spawns a Wendril touching the body and runs until GameOver is entered.
+    void lose() {
+        const glm::vec3 at = body_transform().translation;
+        place_wendril(glm::vec3(at.x + 0.5f, 0.0f, at.z));
         step(); // check_game_end requests GameOver
         step(); // the request is carried out
         EXPECT_EQ(state(), GameState::GameOver);

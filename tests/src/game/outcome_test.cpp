@@ -11,20 +11,17 @@
 namespace vennaroth {
 namespace {
 
-struct OutcomeWorld {
-    engine::World world;
+using game_testing::FlowWorld;
 
-    explicit OutcomeWorld(std::uint64_t size = 3) {
-        world.insert_resource(MazeConfig{.size = size, .room_size = 9.0f});
-        world.insert_resource(engine::NextState<GameState>{});
-    }
+struct OutcomeWorld : FlowWorld {
+    explicit OutcomeWorld(std::uint64_t size = 3) { world.resource<MazeConfig>().size = size; }
     void body(glm::vec3 at) { world.spawn(PlayerBody{}, engine::Transform::from_translation(at)); }
     void wendril(glm::vec3 at) {
         world.spawn(Wendril{}, MazeElement{}, engine::Transform::from_translation(at));
     }
     std::optional<GameState> check() {
-        engine::make_system(check_game_end).run(world);
-        return world.resource<engine::NextState<GameState>>().pending;
+        run(check_game_end);
+        return pending();
     }
 };
 
@@ -35,11 +32,20 @@ TEST(CheckGameEnd, VictoryBoundIsOneUnitOutsideTheMazeOnEitherAxis) {
         bool wins;
     } const cases[] = {
         {3, 14.5f, 0.0f, false}, // on the bound is still inside
-        {3, 14.51f, 0.0f, true},  {3, -14.51f, 0.0f, true},  {3, 0.0f, 14.51f, true},
-        {3, 0.0f, -14.51f, true}, {3, 14.4f, -14.4f, false}, // the distance from the origin
-        {3, 14.6f, 14.6f, true},                             // does not count, only max(|x|, |z|)
-        {5, 23.5f, 0.0f, false},  {5, 0.0f, -23.51f, true},  {7, 32.5f, 0.0f, false},
+        {3, 14.51f, 0.0f, true},
+        {3, -14.51f, 0.0f, true},
+        {3, 0.0f, 14.51f, true},
+        {3, 0.0f, -14.51f, true},
+        {3, 14.4f, -14.4f, false}, // the distance from the origin
+        {3, 14.6f, 14.6f, true},   // does not count, only max(|x|, |z|)
+        {5, 23.5f, 0.0f, false},
+        {5, 0.0f, -23.51f, true},
+        {7, 32.5f, 0.0f, false},
         {7, 32.51f, 0.0f, true},
+        // A size beyond a float's integers: 16777219 becomes 16777220, and the bound rounds at
+        // every step to 75497488. In doubles it would be 75497486.5, and this body would win.
+        {16777219, 75497488.0f, 0.0f, false},
+        {16777219, 75497496.0f, 0.0f, true}, // the next float
     };
     for (const Case& c : cases) {
         OutcomeWorld w(c.size);
@@ -57,27 +63,21 @@ TEST(CheckGameEnd, VictoryBoundIsOneUnitOutsideTheMazeOnEitherAxis) {
 TEST(CheckGameEnd, BoundFollowsTheSizeThatADefeatOrAMazeUpgradeLeaves) {
     // Both a defeat (reset to 5) and one maze upgrade from the start size (3 + 2) give 23.5.
     for (const bool defeat : {true, false}) {
-        engine::World world;
-        world.insert_resource(MazeConfig{});
-        world.insert_resource(WendrilDensity{});
-        world.insert_resource(WendrilSpeed{});
-        world.insert_resource(GameScore{});
-        world.insert_resource(engine::NextState<GameState>{});
-        world.insert_resource(engine::Keyboard{});
+        FlowWorld w;
         if (defeat) {
-            engine::make_system(reset_game).run(world);
+            w.run(reset_game);
         } else {
-            world.resource<engine::Keyboard>().press(engine::KeyCode::P);
-            engine::make_system(choose_upgrade).run(world);
-            world.resource<engine::NextState<GameState>>().pending.reset();
+            w.world.resource<engine::Keyboard>().press(engine::KeyCode::P);
+            w.run(choose_upgrade);
+            w.pending().reset();
         }
         const engine::Entity body =
-            world.spawn(PlayerBody{}, engine::Transform::from_xyz(23.5f, 0.85f, 0.0f));
-        engine::make_system(check_game_end).run(world);
-        EXPECT_FALSE(world.resource<engine::NextState<GameState>>().pending.has_value());
-        world.get<engine::Transform>(body)->translation.x = 23.51f;
-        engine::make_system(check_game_end).run(world);
-        EXPECT_EQ(world.resource<engine::NextState<GameState>>().pending, GameState::Victory)
+            w.world.spawn(PlayerBody{}, engine::Transform::from_xyz(23.5f, 0.85f, 0.0f));
+        w.run(check_game_end);
+        EXPECT_FALSE(w.pending().has_value());
+        w.world.get<engine::Transform>(body)->translation.x = 23.51f;
+        w.run(check_game_end);
+        EXPECT_EQ(w.pending(), GameState::Victory)
             << (defeat ? "after a defeat" : "after a maze upgrade");
     }
 }
@@ -95,6 +95,9 @@ TEST(CheckGameEnd, CatchIsAStrictHorizontalDistanceBelow059) {
         {"straight above, far up", {0.0f, 40.0f, 0.0f}, true},
         {"straight below", {0.0f, -3.0f, 0.0f}, true},
         {"0.6 away diagonally", {0.36f, 0.15f, 0.48f}, false},
+        // The sum of squares lies just below 0.59 * 0.59, yet its root rounds to 0.59 itself:
+        // only a comparison of squares would call this a catch.
+        {"a root that rounds to 0.59", {0.550016105f, 0.15f, 0.2135f}, false},
     };
     for (const Case& c : cases) {
         OutcomeWorld w;

@@ -12,6 +12,7 @@ namespace {
 
 using engine::KeyCode;
 using game_testing::count;
+using game_testing::entities_with;
 using game_testing::floor_tiles;
 using game_testing::GameApp;
 
@@ -22,15 +23,6 @@ std::vector<std::uint64_t> five_by_five_rolling_one_half() {
     values.insert(values.end(), 40, 1);
     values.insert(values.end(), 24, 0x80000000u);
     return values;
-}
-
-std::vector<engine::Entity> level_entities(engine::World& world) {
-    std::vector<engine::Entity> all;
-    for (const engine::Entity e :
-         engine::Query<engine::Entity, engine::With<MazeElement>>(world, {})) {
-        all.push_back(e);
-    }
-    return all;
 }
 
 TEST(Rebuild, AfterADefeatTheMazeIsFiveByFiveAtTheStartDensity) {
@@ -83,7 +75,7 @@ TEST(Rebuild, MazeUpgradeGrowsTheMazeByTwoAndDensityUpgradeKeepsItsSize) {
 TEST(Rebuild, NothingOfTheOldLevelRemainsAndItsAssetsAreFreed) {
     GameApp game;
     game.step();
-    const std::vector<engine::Entity> old_level = level_entities(game.world());
+    const std::vector<engine::Entity> old_level = entities_with<MazeElement>(game.world());
     ASSERT_FALSE(old_level.empty());
     game.win();
     game.upgrade(KeyCode::I);
@@ -183,7 +175,7 @@ TEST(RegenerateMaze, BuildsAWholeLevelWithTheCurrentSettingsAlsoFromNothing) {
     EXPECT_EQ(count<Wendril>(world), 24u); // every room but the centre room
 
     world.resource<WendrilDensity>().value = 0.0f;
-    const std::vector<engine::Entity> old_level = level_entities(world);
+    const std::vector<engine::Entity> old_level = entities_with<MazeElement>(world);
     engine::make_system(regenerate_maze).run(world);
     EXPECT_EQ(floor_tiles(world), 25u);
     EXPECT_EQ(count<Wendril>(world), 0u);

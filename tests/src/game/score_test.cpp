@@ -50,6 +50,11 @@ TEST(LevelScore, Table) {
         {"just below 2^64 converts exactly", std::uint64_t{1} << 18, 134217.0f, 2.0f,
          18446644018151424000u},
         {"just above 2^64 saturates", std::uint64_t{1} << 18, 134218.0f, 2.0f, u64_max},
+        // 2^36 * 268435.46875 * 1000 rounds to 2^64 exactly, the first value that saturates.
+        {"exactly 2^64 saturates", std::uint64_t{1} << 18, 268435.46875f, 1.0f, u64_max},
+        // 11587^2 = 134258569 lies nearer to the float 134258576 than to 134258560 below it;
+        // the product by 1000 then rounds in floats as well.
+        {"size * size goes to the nearest float", 11587, 1.0f, 1.0f, 134258573312u},
         {"size * size wraps: 2^32 squared is 0", std::uint64_t{1} << 32, 2.0f, 0.25f, 0},
         {"size * size wraps: (2^32 + 1)^2 is 2^33 + 1", (std::uint64_t{1} << 32) + 1, 2.0f, 0.25f,
          4294967296000u},
@@ -60,22 +65,13 @@ TEST(LevelScore, Table) {
     EXPECT_EQ(density_after(9), 0.70000011f);
 }
 
-struct ScoreWorld {
-    engine::World world;
-    ScoreWorld() {
-        world.insert_resource(MazeConfig{});
-        world.insert_resource(WendrilDensity{});
-        world.insert_resource(WendrilSpeed{});
-        world.insert_resource(GameScore{});
-        world.insert_resource(engine::NextState<GameState>{});
-        world.insert_resource(engine::Keyboard{});
-    }
+struct ScoreWorld : game_testing::FlowWorld {
     /// Runs choose_upgrade with `key` just pressed; returns what it printed.
     std::string upgrade(KeyCode key) {
         auto& keyboard = world.resource<engine::Keyboard>();
         keyboard.press(key);
         StdoutCapture out;
-        engine::make_system(choose_upgrade).run(world);
+        run(choose_upgrade);
         keyboard.release(key);
         keyboard.clear_frame();
         return out.take();
@@ -86,7 +82,7 @@ TEST(CalculateScore, StoresPrintsAndAddsWithWrapping) {
     ScoreWorld w;
     w.world.resource<GameScore>() = {.level_score = 7, .total_score = u64_max - 100};
     StdoutCapture out;
-    engine::make_system(calculate_score).run(w.world);
+    w.run(calculate_score);
     EXPECT_EQ(out.take(), "Level score: 4500\nTotal score: 4399\n");
     EXPECT_EQ(w.world.resource<GameScore>().level_score, 4500u);
     EXPECT_EQ(w.world.resource<GameScore>().total_score, 4399u);
@@ -100,8 +96,8 @@ TEST(ChooseUpgrade, DensityLinesGoUpByFiveHundredthsThenStayAtTheCap) {
     for (const char* value : expected) {
         EXPECT_EQ(w.upgrade(KeyCode::O),
                   std::string("Wendril density increased to ") + value + "\n");
-        EXPECT_EQ(w.world.resource<engine::NextState<GameState>>().pending, GameState::Playing);
-        w.world.resource<engine::NextState<GameState>>().pending.reset();
+        EXPECT_EQ(w.pending(), GameState::Playing);
+        w.pending().reset();
     }
     // The fifteenth sum is 1.0000001; the cap stores exactly 1.
     EXPECT_EQ(w.world.resource<WendrilDensity>().value, 1.0f);
@@ -122,13 +118,13 @@ TEST(ChooseUpgrade, SpeedAndSizeLines) {
 TEST(ChooseUpgrade, FirstOfPOIWinsAndNoKeyDoesNothing) {
     ScoreWorld w;
     EXPECT_EQ(w.upgrade(KeyCode::U), "");
-    EXPECT_FALSE(w.world.resource<engine::NextState<GameState>>().pending.has_value());
+    EXPECT_FALSE(w.pending().has_value());
 
     auto& keyboard = w.world.resource<engine::Keyboard>();
     keyboard.press(KeyCode::I);
     keyboard.press(KeyCode::O);
     StdoutCapture out;
-    engine::make_system(choose_upgrade).run(w.world);
+    w.run(choose_upgrade);
     EXPECT_EQ(out.take(), "Wendril density increased to 0.30\n");
     EXPECT_EQ(w.world.resource<WendrilSpeed>().value, 2.0f);
 }
@@ -140,7 +136,7 @@ TEST(ResetGame, RestoresTheValuesOfAGameAfterADefeatAndPrintsNothing) {
     w.world.resource<WendrilSpeed>().value = 7.5f;
     w.world.resource<GameScore>() = {.level_score = 3, .total_score = 99};
     StdoutCapture out;
-    engine::make_system(reset_game).run(w.world);
+    w.run(reset_game);
     EXPECT_EQ(out.take(), "");
     EXPECT_EQ(w.world.resource<MazeConfig>().size, 5u); // not the first game's 3
     EXPECT_EQ(w.world.resource<MazeConfig>().room_size, 9.0f);

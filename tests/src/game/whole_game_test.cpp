@@ -21,14 +21,8 @@ using game_testing::GameApp;
 using game_testing::overlays;
 using game_testing::StdoutCapture;
 
-/// Despawns every Wendril (collected first: a despawn while the query walks its storage would
-/// skip the one moved into the freed place).
 void remove_wendrils(engine::World& world) {
-    std::vector<engine::Entity> wendrils;
-    for (const engine::Entity w : engine::Query<engine::Entity, engine::With<Wendril>>(world, {})) {
-        wendrils.push_back(w);
-    }
-    for (const engine::Entity w : wendrils) {
+    for (const engine::Entity w : game_testing::entities_with<Wendril>(world)) {
         world.despawn(w);
     }
     ASSERT_EQ(count<Wendril>(world), 0u);
@@ -182,11 +176,7 @@ TEST(WholeGame, WinUpgradeDefeatRestart) {
         EXPECT_TRUE(overlays(game.world()).empty());
 
         // A Wendril placed right next to the player, behind its back so that it is not held still.
-        engine::make_system([](engine::Commands commands,
-                               engine::ResMut<engine::Assets<engine::Mesh>> meshes,
-                               engine::ResMut<engine::Assets<engine::StandardMaterial>> materials) {
-            spawn_wendril(commands, *meshes, *materials, glm::vec3(0.0f, 0.0f, 0.55f));
-        }).run(game.world());
+        game.place_wendril(glm::vec3(0.0f, 0.0f, 0.55f));
         game.step();
         game.step();
         ASSERT_EQ(game.state(), GameState::GameOver);

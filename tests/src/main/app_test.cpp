@@ -3,7 +3,9 @@
 
 #include "../game/game_app.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace vennaroth {
 namespace {
@@ -84,6 +86,37 @@ TEST(Application, StartUpLights) {
         EXPECT_FALSE(game.world().has<engine::ChildOf>(entity));
     }
     EXPECT_EQ(found, 2u);
+}
+
+TEST(Application, PlayingChainTurnsThenMovesThenChecksInOneFrame) {
+    // Each case leaves Playing only if the check sees the turn and the moves of its own frame:
+    // one frame after the set-up the outcome is already requested.
+    struct Case {
+        const char* what;
+        std::function<void(GameApp&)> arrange;
+        GameState outcome;
+    } const cases[] = {
+        {"turned right by the mouse and walking out past the bound (14.5)",
+         [](GameApp& game) {
+             game.body_transform().translation = glm::vec3(14.48f, 0.85f, 0.0f);
+             // A quarter turn at 0.002 per unit: from facing -Z to facing +X.
+             game.world().resource<engine::Events<engine::MouseMotion>>().send(
+                 {{std::numbers::pi_v<float> * 0.5f / 0.002f, 0.0f}});
+             game.press(engine::KeyCode::W);
+         },
+         GameState::Victory},
+        {"a Wendril behind the player stepping into reach",
+         [](GameApp& game) { game.place_wendril(glm::vec3(0.0f, 0.0f, 0.62f)); },
+         GameState::GameOver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameApp game;
+        game.step();
+        c.arrange(game);
+        game.step();
+        EXPECT_EQ(game.world().resource<engine::NextState<GameState>>().pending, c.outcome);
+    }
 }
 
 TEST(Application, ExitSystemsRunBeforeEnterSystemsAndEnteringPlayingRunsNothing) {
