@@ -31,6 +31,7 @@ void BM_SpawnAndApply30k(benchmark::State& state) {
         queue.apply(world);
         benchmark::DoNotOptimize(world.entity_count());
     }
+    state.SetLabel("target: under 10 ms");
 }
 BENCHMARK(BM_SpawnAndApply30k)->Unit(benchmark::kMillisecond);
 
@@ -71,6 +72,7 @@ void BM_Query30kTwoComponentsAndFilter(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    state.SetLabel("target: under 0.3 ms");
 }
 BENCHMARK(BM_Query30kTwoComponentsAndFilter)->Unit(benchmark::kMicrosecond);
 
@@ -81,6 +83,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     for (auto _ : state) {
         app.update();
     }
+    state.SetLabel("target: under 20 us");
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 

@@ -16,7 +16,7 @@ enum class Stage : std::uint8_t {
     Startup,         // the game's start-up systems
     PostStartup,     // engine: derive what start-up spawned (world transforms)
     First,           // engine: start-of-frame bookkeeping
-    StateTransition, // engine: carry out pending state requests (exit, then enter systems)
+    StateTransition, // pending state requests carried out first (exit, then enter systems)
     Update,          // the game's per-frame systems
     PostUpdate,      // engine: physics sync, transform propagation, UI layout
     Render,          // engine: extract the world and draw

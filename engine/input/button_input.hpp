@@ -1,7 +1,8 @@
 #pragma once
 // Per-frame state of a set of buttons: held, pressed in this frame, released in this frame.
-// The platform feeds presses and releases as they arrive; `clear_frame` runs at the start of
-// every frame, before the platform's events, so "just pressed" means "went down since last frame".
+// The platform feeds the presses and releases that arrived between two frames just before the
+// next one; `clear_frame` runs at the end of every frame, so "just pressed" means "went down since
+// the last frame ended" and a press is never seen by two frames.
 
 #include "engine/input/keyboard.hpp"
 

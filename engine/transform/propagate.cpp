@@ -32,12 +32,19 @@ void propagate_transforms(World& world, std::uint32_t since) {
         return;
     }
     Storage<GlobalTransform>& globals = world.storage<GlobalTransform>();
+    const Storage<ChildOf>* links = world.storage_if<ChildOf>();
+    // A new parent link counts like a moved transform: a reparented entity's world pose changes
+    // although its own transform does not.
+    const auto relinked = [&](Entity e) {
+        const std::uint32_t s = links != nullptr ? links->slot(e) : Storage<ChildOf>::npos;
+        return s != Storage<ChildOf>::npos && links->changed_tick(s) > since;
+    };
     // Dirty entities are collected first: deriving may insert GlobalTransforms, and a subtree
     // walk must not run while the transform storage is being iterated by index.
     std::vector<Entity> dirty;
     for (std::uint32_t s = 0; s < transforms->size(); ++s) {
         const Entity e = transforms->entity_at(s);
-        if (transforms->changed_tick(s) > since || !globals.contains(e)) {
+        if (transforms->changed_tick(s) > since || !globals.contains(e) || relinked(e)) {
             dirty.push_back(e);
         }
     }

@@ -83,8 +83,22 @@ TEST_F(AppTest, ExitRequestEndsTheDefaultRunner) {
             exit.send(AppExit::error(4));
         }
     });
+    app.add_systems(Stage::Last, [](ResMut<Log> l) { l->lines.push_back("frame"); });
     const AppExit outcome = app.run();
     EXPECT_EQ(outcome.code, 4);
+    EXPECT_FALSE(outcome.is_success());
+    EXPECT_EQ(log().size(), 3u); // the frame that asked ends, and no other starts
+}
+
+TEST_F(AppTest, UpdateRecordsTheFirstExitRequestOfAFrame) {
+    app.add_systems(Stage::Update, [](EventWriter<AppExit> exit) {
+        exit.send(AppExit::success());
+        exit.send(AppExit::error(2));
+    });
+    EXPECT_FALSE(app.exit_requested().has_value());
+    app.update();
+    ASSERT_TRUE(app.exit_requested().has_value());
+    EXPECT_TRUE(app.exit_requested()->is_success());
 }
 
 // --- States
@@ -121,6 +135,28 @@ TEST_F(StateTest, ANewRequestReplacesOneStillPending) {
     request(Mode::C);
     app.update();
     EXPECT_EQ(log(), (std::vector<std::string>{"update A", "exit A", "enter C"}));
+}
+
+TEST_F(StateTest, ARequestMadeOnEnteringWaitsForTheNextFrame) {
+    // One change per frame: B's enter system asks for C, which comes a frame later.
+    app.add_systems(OnEnter(Mode::B), [](ResMut<NextState<Mode>> next) { next->set(Mode::C); });
+    app.update();
+    request(Mode::B);
+    app.update();
+    EXPECT_EQ(app.world().resource<State<Mode>>().get(), Mode::B);
+    app.update();
+    EXPECT_EQ(app.world().resource<State<Mode>>().get(), Mode::C);
+    EXPECT_EQ(log(), (std::vector<std::string>{"update A", "exit A", "enter B", "update B",
+                                               "exit B", "enter C"}));
+}
+
+TEST_F(StateTest, SlotGroupsRunInTheOrderRegistered) {
+    app.add_systems(OnExit(Mode::A), [](ResMut<Log> l) { l->lines.push_back("exit A again"); });
+    app.update();
+    request(Mode::B);
+    app.update();
+    EXPECT_EQ(log(), (std::vector<std::string>{"update A", "exit A", "exit A again", "enter B",
+                                               "update B"}));
 }
 
 TEST_F(StateTest, RequestMadeByASystemIsCarriedOutNextFrame) {

@@ -1,3 +1,5 @@
+#include "engine/app/app.hpp"
+#include "engine/app/core_plugin.hpp"
 #include "engine/assets/assets.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,45 @@ TEST(Assets, HandleOutlivingItsStoreIsHarmless) {
     }
     survivor = {};
     SUCCEED();
+}
+
+struct Model {
+    Handle<std::string> mesh;
+};
+
+TEST(Assets, DespawningTheLastHolderFreesTheAssetAtTheEndOfThatFrame) {
+    App app;
+    app.add_plugins(CorePlugin{});
+    add_asset<std::string>(app);
+    World& w = app.world();
+    auto& store = w.resource<Assets<std::string>>();
+    const Handle<std::string> shared = store.add("wall");
+    const AssetId<std::string> level_only = [&] {
+        const Handle<std::string> h = store.add("floor");
+        w.spawn(Model{h});
+        w.spawn(Model{h});
+        w.spawn(Model{shared});
+        return h.id();
+    }();
+    app.update();
+    ASSERT_NE(store.get(level_only), nullptr);
+
+    // The level is torn down by a system; a later system of the same frame still finds the asset.
+    bool seen_during_frame = false;
+    app.add_systems(Stage::Update, chain(
+                                       [](Commands commands, Query<Entity, With<Model>> q) {
+                                           for (Entity e : q) {
+                                               commands.despawn(e);
+                                           }
+                                       },
+                                       [&](Res<Assets<std::string>> assets) {
+                                           seen_during_frame = assets->get(level_only) != nullptr;
+                                       }));
+    app.update();
+    EXPECT_TRUE(seen_during_frame);
+    EXPECT_EQ(store.get(level_only), nullptr);
+    EXPECT_NE(store.get(shared), nullptr); // still held outside the world
+    EXPECT_EQ(store.size(), 1u);
 }
 
 } // namespace

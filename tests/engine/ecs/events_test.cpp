@@ -63,4 +63,41 @@ TEST(Events, ReadersInSystemsKeepTheirOwnCursors) {
     EXPECT_EQ(second, (std::vector<int>{1, 2}));
 }
 
+// A writer in any stage of the frame, a reader in the per-frame stage: the reader gets every event
+// exactly once, whether it was sent before or after the reader ran in its frame.
+class EveryFrameReader : public ::testing::TestWithParam<Stage> {};
+
+TEST_P(EveryFrameReader, MissesNoEventFromAWriterInAnyStage) {
+    App app;
+    app.add_event<Ping>();
+    std::vector<int> seen;
+    app.add_systems(Stage::Update, [&seen](EventReader<Ping> r) {
+        r.read([&](const Ping& p) { seen.push_back(p.n); });
+    });
+    app.add_systems(GetParam(), [](Local<int> n, EventWriter<Ping> w) { w.send({++*n}); });
+    for (int frame = 0; frame < 5; ++frame) {
+        app.update();
+    }
+    // An event sent after the reader ran is read in the next frame, so the fifth is still due.
+    const std::vector<int> expected =
+        GetParam() == Stage::First ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 2, 3, 4};
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, EveryFrameReader,
+                         ::testing::Values(Stage::First, Stage::Update, Stage::PostUpdate,
+                                           Stage::Last),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Stage::First:
+                                 return "WriterInFirst";
+                             case Stage::Update:
+                                 return "WriterAfterTheReader";
+                             case Stage::PostUpdate:
+                                 return "WriterInPostUpdate";
+                             default:
+                                 return "WriterInLast";
+                             }
+                         });
+
 } // namespace

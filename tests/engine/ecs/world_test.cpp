@@ -65,6 +65,26 @@ TEST(World, DespawnTakesTheWholeSubtreeAndNothingElse) {
     EXPECT_EQ(world.storage<Marker>().size(), 2u);
 }
 
+TEST(World, RemovingAComponentKeepsEveryOtherEntitysOwn) {
+    // Removal moves the last component into the freed slot; each entity must still find its own.
+    World world;
+    std::vector<Entity> entities;
+    for (int i = 0; i < 5; ++i) {
+        entities.push_back(world.spawn(Position{float(i)}));
+    }
+    world.despawn(entities[0]);
+    world.remove<Position>(entities[2]);
+    world.insert(entities[2], Position{20.0f});
+
+    EXPECT_FALSE(world.has<Position>(entities[0]));
+    const float expected[] = {0.0f, 1.0f, 20.0f, 3.0f, 4.0f};
+    for (int i = 1; i < 5; ++i) {
+        ASSERT_NE(world.get<Position>(entities[i]), nullptr) << i;
+        EXPECT_EQ(world.get<Position>(entities[i])->x, expected[i]) << i;
+    }
+    EXPECT_EQ(world.storage<Position>().size(), 4u);
+}
+
 TEST(World, DespawningAChildUnlinksItFromItsParent) {
     World world;
     const Entity parent = world.spawn(Marker{});
