@@ -4,17 +4,17 @@
 // from level 10 on the figures must not grow.
 //
 // Each level: a few frames of walking, then a win (the body put beyond the victory bound, Enter,
-// an upgrade, the rebuild) or, every tenth level, a defeat (a Wendril put on the body, R, the
-// rebuild at 5 x 5). The upgrades keep the maze bounded: P while the size is below 9, otherwise
-// O and I in turn, so every game grows to 9 x 9 within a few levels and stays there until the
-// next defeat. The measured levels (all defeats but the first) are built from one fixed seed, so
-// that they hold the same maze and the figures compare like with like.
+// an upgrade, the rebuild) or, at levels 1, 11, 21 and so on, a defeat (a Wendril put on the
+// body, R, the rebuild at 5 x 5). The upgrades keep the maze bounded: P while the size is below 9,
+// otherwise I and O in turn, so every game grows to 9 x 9 within a few levels and stays there
+// until the next defeat.
 //
-// The memory figures still rise a little after level 10, by a high-water mark rather than a leak:
-// a rebuild reserves the new level's entities and assets while the old level is still alive, so
-// the index range is two levels wide, and each component type's sparse index only grows to that
-// range once one of its entities first lands near the top of it. A leak would grow with every
-// level; a longer run (soak_bench 10000) shows the memory levelling off instead.
+// Every game after the first is the same ten levels: each level is built from a seed given by
+// its place in its game, and the upgrades repeat. Containers keep the capacity of the largest
+// level they have held, so with mazes drawn afresh the figures would creep up with every new
+// record number of Wendrils; with the games repeated, what one whole game reserved is all any
+// later game needs, and growth after level 100 is a leak. Level 10 is the second game's ninth
+// level: it has not yet met the tenth, so it may sit a little below the later figures.
 
 #define VENNAROTH_NO_MAIN
 #include "engine/app/headless_plugins.hpp"
@@ -36,7 +36,8 @@ namespace {
 
 using engine::KeyCode;
 
-constexpr std::uint64_t measured_level_seed = 0x5eed;
+constexpr std::uint64_t level_seed = 0x5eed; // plus the level's place in its game
+constexpr int levels_per_game = 10;
 constexpr std::uint64_t size_cap = 9;
 
 /// Bytes the allocator has handed out and not taken back: a leak shows here even where the
@@ -146,15 +147,13 @@ int main(int argc, char** argv) {
     }
 
     Soak soak;
-    engine::SeededRandom play_random(1);
-    engine::ScopedRandom play_guard(play_random);
     bool speed_next = false;
     const auto start = std::chrono::steady_clock::now();
 
     std::fprintf(out,
                  " level  size  entities   meshes  materials  colliders   rss_kib  heap_kib\n");
     {
-        engine::SeededRandom level_random(measured_level_seed);
+        engine::SeededRandom level_random(level_seed);
         engine::ScopedRandom guard(level_random);
         soak.step(); // start-up builds level 1
     }
@@ -165,20 +164,19 @@ int main(int argc, char** argv) {
         }
         soak.walk();
         KeyCode leave;
-        if (level % 10 == 0) {
+        if (level % levels_per_game == 1) {
             soak.lose();
+            speed_next = false;
             leave = KeyCode::R;
         } else {
             soak.win();
             leave = soak.next_upgrade(speed_next);
         }
-        // The key's second frame carries the request out and builds the next level; a measured
-        // level is built from the fixed seed.
-        if (measured(level + 1)) {
-            engine::SeededRandom level_random(measured_level_seed);
+        // The key's second frame carries the request out and builds the next level, level + 1.
+        {
+            engine::SeededRandom level_random(
+                level_seed + static_cast<std::uint64_t>(level % levels_per_game));
             engine::ScopedRandom guard(level_random);
-            soak.tap(leave);
-        } else {
             soak.tap(leave);
         }
         if (soak.state() != vennaroth::GameState::Playing) {
