@@ -25,10 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <glm/gtc/quaternion.hpp>
 #include <numbers>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 namespace {
 
@@ -68,7 +67,8 @@ void spawn_grid(World& world, Assets<Mesh>& meshes, Assets<StandardMaterial>& ma
         const int id = first + i;
         const float x = (static_cast<float>(i % cols) + 0.5f) * spacing - half_w;
         const float y = (static_cast<float>(i / cols) + 0.5f) * spacing - half_h;
-        const float size = spacing * 0.6f * (shared_shape ? 1.0f : 1.0f + 1e-5f * static_cast<float>(id));
+        const float size =
+            spacing * 0.6f * (shared_shape ? 1.0f : 1.0f + 1e-5f * static_cast<float>(id));
         const float hue = static_cast<float>(id % 97) / 97.0f;
         Transform t = Transform::from_xyz(x, y, behind ? depth : -depth)
                           .with_rotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1, 1, 0))));
@@ -158,15 +158,17 @@ int main() {
         {"30,000 boxes of one shared shape, in view", 30000, 1.0f, true},
     };
     const glm::uvec2 fb = window.window->framebuffer_size();
-    std::printf("render_bench at %u x %u (frame = extract + sync + cull + draw + swap)\n", fb.x, fb.y);
+    std::printf("render_bench at %u x %u (frame = extract + sync + cull + draw + swap)\n", fb.x,
+                fb.y);
     std::printf("| %-42s | %9s | %9s | %7s | %10s | %9s | %6s | %10s |\n", "scene", "median ms",
                 "p90 ms", "fps", "extract ms", "submit ms", "drawn", "draw calls");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "--------------------------------------------",
-                "-----------", "-----------", "---------", "------------", "-----------", "--------",
-                "------------");
+                "-----------", "-----------", "---------", "------------", "-----------",
+                "--------", "------------");
     const char* only = std::getenv("RB_ONLY");
     for (const Scenario& s : scenarios) {
-        if (only != nullptr && std::strstr(s.name, only) == nullptr) continue;
+        if (only != nullptr && std::strstr(s.name, only) == nullptr)
+            continue;
         const Figures f = measure(*window.window, s);
         std::printf("| %-42s | %9.2f | %9.2f | %7.1f | %10.2f | %9.2f | %6u | %10u |\n", s.name,
                     f.median_ms, f.p90_ms, 1000.0 / f.median_ms, f.extract_ms, f.submit_ms,

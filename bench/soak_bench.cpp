@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
         }
         // The key's second frame carries the request out and builds the next level, level + 1.
         {
-            engine::SeededRandom level_random(
-                level_seed + static_cast<std::uint64_t>(level % levels_per_game));
+            engine::SeededRandom level_random(level_seed +
+                                              static_cast<std::uint64_t>(level % levels_per_game));
             engine::ScopedRandom guard(level_random);
             soak.tap(leave);
         }

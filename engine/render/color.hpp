@@ -3,7 +3,6 @@
 // blending happen in linear space, so everything bound for the GPU goes through `to_linear`.
 
 #include <cmath>
-
 #include <glm/vec4.hpp>
 
 namespace engine {
@@ -12,7 +11,9 @@ struct Color {
     float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f; // sRGB-encoded; alpha is linear
 
     [[nodiscard]] static constexpr Color srgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
-    [[nodiscard]] static constexpr Color srgba(float r, float g, float b, float a) { return {r, g, b, a}; }
+    [[nodiscard]] static constexpr Color srgba(float r, float g, float b, float a) {
+        return {r, g, b, a};
+    }
     [[nodiscard]] static constexpr Color white() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
     [[nodiscard]] static constexpr Color black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
 
@@ -21,7 +22,7 @@ struct Color {
 
     friend constexpr bool operator==(const Color&, const Color&) = default;
 
-private:
+  private:
     static float decode(float c) {
         return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
     }

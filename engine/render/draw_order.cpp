@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-
 #include <glm/vec4.hpp>
 
 namespace engine {
@@ -23,7 +22,9 @@ std::uint64_t opaque_sort_key(bool cull_back_faces, std::uint32_t mesh, float de
            (std::uint64_t{mesh & 0x7fffffffu} << 32) | depth_bits(depth);
 }
 
-std::uint64_t blended_sort_key(float depth) { return ~std::uint64_t{depth_bits(depth)}; }
+std::uint64_t blended_sort_key(float depth) {
+    return ~std::uint64_t{depth_bits(depth)};
+}
 
 void sort_draws(std::vector<DrawKey>& keys) {
     std::sort(keys.begin(), keys.end(), [](const DrawKey& a, const DrawKey& b) {

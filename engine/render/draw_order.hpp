@@ -6,10 +6,9 @@
 // extraction order, so the picture does not flicker from frame to frame.
 
 #include <cstdint>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace engine {
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-
 #include <glm/vec3.hpp>
 
 namespace engine {

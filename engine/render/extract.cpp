@@ -48,7 +48,8 @@ void extract_scene(const World& world, RenderScene& scene) {
     const auto* ambient = world.get_resource<AmbientLight>();
     scene.ambient = ambient != nullptr ? *ambient : AmbientLight{};
 
-    if (const auto* cameras = world.storage_if<Camera3d>(); cameras != nullptr && cameras->size() > 0) {
+    if (const auto* cameras = world.storage_if<Camera3d>();
+        cameras != nullptr && cameras->size() > 0) {
         const Entity e = cameras->entity_at(0);
         scene.has_camera = true;
         scene.camera.world = world_matrix(world, e);

@@ -8,7 +8,6 @@
 #include "engine/render/mesh.hpp"
 
 #include <array>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 

@@ -3,9 +3,8 @@
 #include "engine/core/check.hpp"
 
 #include <cmath>
-#include <numbers>
-
 #include <glm/common.hpp>
+#include <numbers>
 
 namespace engine {
 
@@ -31,7 +30,8 @@ Mesh plane_mesh(glm::vec2 half_size) {
     Mesh m;
     const float x = half_size.x;
     const float z = half_size.y;
-    // Seen from above (+Y) with -Z away from the viewer: near-left, near-right, far-right, far-left.
+    // Seen from above (+Y) with -Z away from the viewer: near-left, near-right, far-right,
+    // far-left.
     add_quad(m, {0.0f, 1.0f, 0.0f}, {{-x, 0.0f, z}, {x, 0.0f, z}, {x, 0.0f, -z}, {-x, 0.0f, -z}});
     return m;
 }
@@ -44,13 +44,16 @@ Mesh box_mesh(glm::vec3 size) {
     m.uvs.reserve(24);
     m.indices.reserve(36);
     // Each face listed counter-clockwise as seen from outside, along its normal.
-    add_quad(m, {0, 0, 1}, {{-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}});
+    add_quad(m, {0, 0, 1},
+             {{-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}});
     add_quad(m, {0, 0, -1},
              {{h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z}});
-    add_quad(m, {1, 0, 0}, {{h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}});
+    add_quad(m, {1, 0, 0},
+             {{h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}});
     add_quad(m, {-1, 0, 0},
              {{-h.x, -h.y, -h.z}, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z}});
-    add_quad(m, {0, 1, 0}, {{-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z}});
+    add_quad(m, {0, 1, 0},
+             {{-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z}});
     add_quad(m, {0, -1, 0},
              {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z}});
     return m;
@@ -78,8 +81,8 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
             const glm::vec3 n{std::sin(a), 0.0f, std::cos(a)};
             m.positions.push_back({n.x * radius, y, n.z * radius});
             m.normals.push_back(n);
-            m.uvs.push_back({static_cast<float>(i) / static_cast<float>(sides),
-                             level == 0 ? 1.0f : 0.0f});
+            m.uvs.push_back(
+                {static_cast<float>(i) / static_cast<float>(sides), level == 0 ? 1.0f : 0.0f});
         }
     }
     for (std::uint32_t i = 0; i < sides; ++i) {

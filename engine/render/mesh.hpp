@@ -4,10 +4,9 @@
 // and texture coordinates in [0, 1]; flat faces get their own vertices so that edges stay sharp.
 
 #include <cstdint>
-#include <vector>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace engine {
 

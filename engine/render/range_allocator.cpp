@@ -39,7 +39,8 @@ void RangeAllocator::free(std::uint64_t offset, std::uint64_t size) {
     auto next = std::lower_bound(free_.begin(), free_.end(), offset,
                                  [](const Range& r, std::uint64_t o) { return r.offset < o; });
     ENGINE_CHECK(next == free_.end() || offset + size <= next->offset, "range freed twice");
-    const bool merge_prev = next != free_.begin() && std::prev(next)->offset + std::prev(next)->size == offset;
+    const bool merge_prev =
+        next != free_.begin() && std::prev(next)->offset + std::prev(next)->size == offset;
     const bool merge_next = next != free_.end() && offset + size == next->offset;
     if (merge_prev && merge_next) {
         std::prev(next)->size += size + next->size;

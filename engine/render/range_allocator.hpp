@@ -11,7 +11,7 @@
 namespace engine {
 
 class RangeAllocator {
-public:
+  public:
     explicit RangeAllocator(std::uint64_t capacity = 0);
 
     /// The offset of a free range of `size` units, or nothing when no free range is that large
@@ -27,7 +27,7 @@ public:
     /// Number of separate free ranges (1 or 0 when nothing is fragmented).
     [[nodiscard]] std::size_t free_ranges() const { return free_.size(); }
 
-private:
+  private:
     struct Range {
         std::uint64_t offset, size;
     };

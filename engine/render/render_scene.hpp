@@ -9,10 +9,9 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace engine {
 

@@ -14,11 +14,10 @@
 #include "engine/render/render_scene.hpp"
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
@@ -41,7 +40,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     /// Sets up the GL state, compiles the shaders and makes the shared buffers. Needs a current
     /// OpenGL 3.3 core context (or newer).
     [[nodiscard]] static RendererResult create();
@@ -70,7 +69,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Renderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -9,7 +9,7 @@
 namespace engine {
 
 class FrameClock {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     /// Starts measuring at `now`; the first tick measures from here.
@@ -28,7 +28,7 @@ public:
         time.elapsed_seconds += time.delta_seconds;
     }
 
-private:
+  private:
     Clock::time_point last_;
 };
 

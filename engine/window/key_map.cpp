@@ -19,6 +19,8 @@ KeyCode key_code_from_glfw(int k) {
     if (k >= GLFW_KEY_KP_0 && k <= GLFW_KEY_KP_9) {
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Numpad0) + (k - GLFW_KEY_KP_0));
     }
+    // One key a line reads as the table it is.
+    // clang-format off
     switch (k) {
     case GLFW_KEY_SPACE: return KeyCode::Space;
     case GLFW_KEY_APOSTROPHE: return KeyCode::Quote;
@@ -70,6 +72,7 @@ KeyCode key_code_from_glfw(int k) {
     case GLFW_KEY_WORLD_1: return KeyCode::IntlBackslash; // the key left of Z on ISO boards
     default: return KeyCode::Unknown;
     }
+    // clang-format on
 }
 
 } // namespace engine

@@ -2,7 +2,6 @@
 
 #include "engine/window/key_map.hpp"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -142,8 +141,9 @@ WindowResult Window::create(const WindowSettings& settings) {
     last_glfw_error.clear();
     GLFWwindow* handle = glfwCreateWindow(width, height, settings.title.c_str(), monitor, nullptr);
     if (handle == nullptr) {
-        std::string error = "cannot open a window with an OpenGL 3.3 core context: " +
-                            (last_glfw_error.empty() ? std::string("no reason given") : last_glfw_error);
+        std::string error =
+            "cannot open a window with an OpenGL 3.3 core context: " +
+            (last_glfw_error.empty() ? std::string("no reason given") : last_glfw_error);
         release_glfw();
         return {nullptr, std::move(error)};
     }
@@ -193,9 +193,13 @@ std::span<const WindowEvent> Window::wait_events(double timeout_seconds) {
     return impl_->drained;
 }
 
-bool Window::close_requested() const { return glfwWindowShouldClose(impl_->handle) == GLFW_TRUE; }
+bool Window::close_requested() const {
+    return glfwWindowShouldClose(impl_->handle) == GLFW_TRUE;
+}
 
-void Window::request_close() { glfwSetWindowShouldClose(impl_->handle, GLFW_TRUE); }
+void Window::request_close() {
+    glfwSetWindowShouldClose(impl_->handle, GLFW_TRUE);
+}
 
 glm::uvec2 Window::framebuffer_size() const {
     int w = 0, h = 0;
@@ -209,14 +213,24 @@ glm::uvec2 Window::size() const {
     return {static_cast<unsigned>(w > 0 ? w : 0), static_cast<unsigned>(h > 0 ? h : 0)};
 }
 
-void Window::swap_buffers() { glfwSwapBuffers(impl_->handle); }
+void Window::swap_buffers() {
+    glfwSwapBuffers(impl_->handle);
+}
 
-void Window::make_context_current() { glfwMakeContextCurrent(impl_->handle); }
+void Window::make_context_current() {
+    glfwMakeContextCurrent(impl_->handle);
+}
 
-int Window::swap_interval() const { return impl_->swap_interval; }
+int Window::swap_interval() const {
+    return impl_->swap_interval;
+}
 
-const WindowSettings& Window::settings() const { return impl_->settings; }
+const WindowSettings& Window::settings() const {
+    return impl_->settings;
+}
 
-void* Window::native_handle() const { return impl_->handle; }
+void* Window::native_handle() const {
+    return impl_->handle;
+}
 
 } // namespace engine

@@ -6,11 +6,10 @@
 #include "engine/window/window_events.hpp"
 #include "engine/window/window_settings.hpp"
 
+#include <glm/vec2.hpp>
 #include <memory>
 #include <span>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 
@@ -23,7 +22,7 @@ struct WindowResult {
 };
 
 class Window {
-public:
+  public:
     /// Opens a window with an OpenGL 3.3 core context and an sRGB-capable default framebuffer,
     /// and makes the context current. Never aborts: failures come back as `error` with the
     /// platform's message.
@@ -62,7 +61,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -7,10 +7,9 @@
 #include "engine/input/keyboard.hpp"
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <span>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 namespace engine {
 

@@ -6,24 +6,24 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <tuple>
-#include <vector>
-
-#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 // GoogleTest first: Xlib defines macros such as None and Bool that clash with its names.
+// clang-format off
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+// clang-format on
 
 namespace {
 
@@ -62,7 +62,7 @@ enum class Ending {
 
 // One started game; kills it if a test leaves it running.
 class Game {
-public:
+  public:
     explicit Game(Stdout out) {
         const char* binary = std::getenv("VENNAROTH_BINARY");
         if (binary == nullptr || *binary == '\0') {
@@ -130,7 +130,7 @@ public:
         return status_;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -146,7 +146,7 @@ std::string describe(int status) {
 }
 
 class GameBlackBox : public ::testing::TestWithParam<std::tuple<Stdout, Ending>> {
-protected:
+  protected:
     void SetUp() override {
         if (std::getenv("VENNAROTH_BINARY") == nullptr) {
             GTEST_SKIP() << "VENNAROTH_BINARY is not set; CTest sets it to the built game";
@@ -171,7 +171,8 @@ protected:
         ::Window* children = nullptr;
         unsigned count = 0;
         ::Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0) {
             return 0;
         }
         for (unsigned i = 0; i < count && found == 0; ++i) {
@@ -225,7 +226,8 @@ protected:
         for (int y = 0; y < p.height; ++y) {
             for (int x = 0; x < p.width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                p.pixels.push_back({channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                p.pixels.push_back({channel(pixel, image->red_mask),
+                                    channel(pixel, image->green_mask),
                                     channel(pixel, image->blue_mask)});
             }
         }
@@ -320,20 +322,21 @@ TEST_P(GameBlackBox, ShowsTheSkyAboveTheWallsAndEndsWithStatusZero) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, GameBlackBox,
-    ::testing::Values(std::tuple{Stdout::DevNull, Ending::Escape},
-                      std::tuple{Stdout::DevNull, Ending::CloseRequest},
-                      std::tuple{Stdout::Closed, Ending::Escape},
-                      std::tuple{Stdout::ReaderGone, Ending::Escape}),
-    [](const auto& info) {
-        // No structured binding here: its comma would split the macro's arguments.
-        const Stdout out = std::get<0>(info.param);
-        const Ending ending = std::get<1>(info.param);
-        const char* o = out == Stdout::DevNull ? "StdoutDevNull"
-                        : out == Stdout::Closed ? "StdoutClosed"
-                                                : "StdoutReaderGone";
-        return std::string(o) + (ending == Ending::Escape ? "Escape" : "CloseRequest");
-    });
+INSTANTIATE_TEST_SUITE_P(Runs, GameBlackBox,
+                         ::testing::Values(std::tuple{Stdout::DevNull, Ending::Escape},
+                                           std::tuple{Stdout::DevNull, Ending::CloseRequest},
+                                           std::tuple{Stdout::Closed, Ending::Escape},
+                                           std::tuple{Stdout::ReaderGone, Ending::Escape}),
+                         [](const auto& info) {
+                             // No structured binding here: its comma would split the macro's
+                             // arguments.
+                             const Stdout out = std::get<0>(info.param);
+                             const Ending ending = std::get<1>(info.param);
+                             const char* o = out == Stdout::DevNull  ? "StdoutDevNull"
+                                             : out == Stdout::Closed ? "StdoutClosed"
+                                                                     : "StdoutReaderGone";
+                             return std::string(o) +
+                                    (ending == Ending::Escape ? "Escape" : "CloseRequest");
+                         });
 
 } // namespace

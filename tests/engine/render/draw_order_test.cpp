@@ -1,7 +1,6 @@
 #include "engine/render/draw_order.hpp"
 
 #include <algorithm>
-
 #include <gtest/gtest.h>
 
 namespace engine {

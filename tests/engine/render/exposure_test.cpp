@@ -1,6 +1,5 @@
-#include "engine/render/exposure.hpp"
-
 #include "engine/render/color.hpp"
+#include "engine/render/exposure.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,9 @@
 #include "engine/render/extract.hpp"
-
 #include "engine/transform/transform.hpp"
-
-#include <numbers>
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace engine {
 namespace {
@@ -30,9 +28,9 @@ struct ExtractFixture : ::testing::Test {
 
 TEST_F(ExtractFixture, CopiesDrawsWithTheirDerivedPoseAndSkipsIncompleteOnes) {
     spawn_drawn({1, 2, 3});
-    world.spawn(Mesh3d{box}, GlobalTransform{});           // no material
-    world.spawn(MeshMaterial3d{grey}, GlobalTransform{});  // no mesh
-    world.spawn(Mesh3d{}, MeshMaterial3d{grey});           // a handle that names nothing
+    world.spawn(Mesh3d{box}, GlobalTransform{});          // no material
+    world.spawn(MeshMaterial3d{grey}, GlobalTransform{}); // no mesh
+    world.spawn(Mesh3d{}, MeshMaterial3d{grey});          // a handle that names nothing
     world.spawn(Mesh3d{box}, MeshMaterial3d{grey}, Transform::from_xyz(4, 5, 6)); // not derived yet
 
     const RenderScene scene = extract();

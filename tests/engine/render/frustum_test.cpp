@@ -1,12 +1,10 @@
 #include "engine/render/frustum.hpp"
-
 #include "engine/transform/transform.hpp"
 
 #include <cmath>
-#include <numbers>
-
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace engine {
 namespace {
@@ -15,12 +13,14 @@ namespace {
 Frustum camera_frustum(glm::vec3 position, float yaw = 0.0f) {
     const Transform t = Transform::from_translation(position).with_rotation(
         glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
-    const glm::mat4 vp = projection_matrix(PerspectiveProjection{}, 16.0f / 9.0f) *
-                         view_matrix(t.to_matrix());
+    const glm::mat4 vp =
+        projection_matrix(PerspectiveProjection{}, 16.0f / 9.0f) * view_matrix(t.to_matrix());
     return Frustum::from_view_projection(vp);
 }
 
-Aabb unit_box_at(glm::vec3 c) { return {c, glm::vec3(0.5f)}; }
+Aabb unit_box_at(glm::vec3 c) {
+    return {c, glm::vec3(0.5f)};
+}
 
 TEST(FrustumCulling, KeepsWhatIsAheadAndDropsWhatIsBehindBesideOrBeyond) {
     const Frustum f = camera_frustum({0.0f, 1.6f, 0.0f});
@@ -80,8 +80,9 @@ TEST(TransformedAabb, EnclosesTheMovedTurnedAndScaledBox) {
 }
 
 TEST(ViewMatrix, InvertsTheCameraPose) {
-    const Transform t = Transform::from_xyz(3.0f, 1.6f, -2.0f)
-                            .with_rotation(glm::angleAxis(0.4f, glm::normalize(glm::vec3(1, 2, 0))));
+    const Transform t =
+        Transform::from_xyz(3.0f, 1.6f, -2.0f)
+            .with_rotation(glm::angleAxis(0.4f, glm::normalize(glm::vec3(1, 2, 0))));
     const glm::mat4 v = view_matrix(t.to_matrix());
     const glm::vec4 eye = v * glm::vec4(t.translation, 1.0f);
     EXPECT_NEAR(glm::length(glm::vec3(eye)), 0.0f, 1e-5f);

@@ -1,10 +1,9 @@
 #include "engine/render/mesh.hpp"
 
 #include <cmath>
-#include <string>
-
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace engine {
 namespace {
@@ -60,14 +59,14 @@ TEST(MeshBuilders, BoxHasSixFlatFacesOfTheGivenFullSize) {
     EXPECT_NEAR(box.half_extents.z, 0.1f, 1e-6f);
     // Each axis direction is the normal of exactly four vertices.
     for (const glm::vec3& axis : {glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0),
-                                 glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)}) {
+                                  glm::vec3(0, -1, 0), glm::vec3(0, 0, 1), glm::vec3(0, 0, -1)}) {
         int count = 0;
         for (std::size_t v = 0; v < m.normals.size(); ++v) {
             if (m.normals[v] == axis) {
                 ++count;
                 // The vertex lies on the face the normal names.
-                EXPECT_NEAR(glm::dot(m.positions[v], axis), glm::dot(box.half_extents, glm::abs(axis)),
-                            1e-6f);
+                EXPECT_NEAR(glm::dot(m.positions[v], axis),
+                            glm::dot(box.half_extents, glm::abs(axis)), 1e-6f);
             }
         }
         EXPECT_EQ(count, 4);

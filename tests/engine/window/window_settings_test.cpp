@@ -25,8 +25,8 @@ TEST(PresentModes, MapToSwapIntervals) {
         int with_tear, without_tear;
     };
     const Case cases[] = {
-        {PresentMode::AutoVsync, -1, 1},   {PresentMode::FifoRelaxed, -1, 1},
-        {PresentMode::Fifo, 1, 1},         {PresentMode::AutoNoVsync, 0, 0},
+        {PresentMode::AutoVsync, -1, 1}, {PresentMode::FifoRelaxed, -1, 1},
+        {PresentMode::Fifo, 1, 1},       {PresentMode::AutoNoVsync, 0, 0},
         {PresentMode::Immediate, 0, 0},
     };
     for (const Case c : cases) {
