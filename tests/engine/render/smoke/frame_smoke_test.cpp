@@ -20,24 +20,10 @@ namespace {
 constexpr float quarter_turn = std::numbers::pi_v<float> / 2.0f;
 const Rgb dark_purple{51, 0, 51};
 
-struct Box {
-    int min_x = INT32_MAX, max_x = INT32_MIN, count = 0;
-};
-
-// The near-white pixels in the top `rows` of `image`, where only the background and the text are.
-Box white_pixels_in_top_rows(const Image& image, unsigned rows) {
-    Box box;
-    for (unsigned y = 0; y < rows; ++y) {
-        for (unsigned x = 0; x < image.size.x; ++x) {
-            const Rgb c = image.at(x, y);
-            if (c.r > 200 && c.g > 200 && c.b > 200) {
-                box.min_x = std::min(box.min_x, static_cast<int>(x));
-                box.max_x = std::max(box.max_x, static_cast<int>(x));
-                ++box.count;
-            }
-        }
-    }
-    return box;
+/// The near-white pixels in the top `rows` of `image`, where only the background and the text are.
+PixelBox white_pixels_in_top_rows(const Image& image, unsigned rows) {
+    return pixels_where(
+        image, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }, rows);
 }
 
 class FrameSmoke : public WindowFixture {
@@ -135,9 +121,9 @@ TEST_F(FrameSmoke, SceneAndOverlayShowInOneFrame) {
             << ", pane over the background " << over_background;
     }
 
-    const Box text = white_pixels_in_top_rows(image, image.size.y / 4);
+    const PixelBox text = white_pixels_in_top_rows(image, image.size.y / 4);
     ASSERT_GT(text.count, 100) << "text pixels at the top";
-    EXPECT_NEAR(static_cast<float>(text.min_x + text.max_x + 1) / 2.0f, 160.0f, 3.0f);
+    EXPECT_NEAR(static_cast<float>(text.min.x + text.max.x + 1) / 2.0f, 160.0f, 3.0f);
 }
 
 TEST_F(FrameSmoke, AResizedWindowIsDrawnAtItsNewSizeWithTheOverlayLaidOutAnew) {
@@ -147,9 +133,9 @@ TEST_F(FrameSmoke, AResizedWindowIsDrawnAtItsNewSizeWithTheOverlayLaidOutAnew) {
     const Image image = draw_frames();
     ASSERT_EQ(image.size, glm::uvec2(480, 300));
     EXPECT_TRUE(image.at(479, 299).near(dark_purple, 2)) << image.at(479, 299);
-    const Box text = white_pixels_in_top_rows(image, image.size.y / 4);
+    const PixelBox text = white_pixels_in_top_rows(image, image.size.y / 4);
     ASSERT_GT(text.count, 100);
-    EXPECT_NEAR(static_cast<float>(text.min_x + text.max_x + 1) / 2.0f, 240.0f, 3.0f)
+    EXPECT_NEAR(static_cast<float>(text.min.x + text.max.x + 1) / 2.0f, 240.0f, 3.0f)
         << "the text is centred in the new width";
 }
 

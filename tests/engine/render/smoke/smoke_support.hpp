@@ -7,11 +7,16 @@
 #include "engine/render/renderer.hpp"
 #include "engine/window/window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -23,10 +28,6 @@ extern "C" {
 Display* glfwGetX11Display(void);
 ::Window glfwGetX11Window(GLFWwindow* window);
 }
-#include <memory>
-#include <ostream>
-#include <thread>
-#include <vector>
 
 namespace engine::smoke {
 
@@ -59,6 +60,29 @@ struct Image {
 /// One 8-bit sRGB channel as linear light, to predict blending (done in linear space).
 inline float decode_srgb8(int c) {
     return Color::srgb(static_cast<float>(c) / 255.0f, 0, 0).to_linear().r;
+}
+
+/// The bounds and number of the pixels of `image` that `pred` picks.
+struct PixelBox {
+    glm::ivec2 min{INT32_MAX};
+    glm::ivec2 max{INT32_MIN}; // inclusive
+    int count = 0;
+};
+
+/// Only rows `[0, rows)` are searched; all of them by default.
+template <typename Pred>
+PixelBox pixels_where(const Image& image, Pred pred, unsigned rows = UINT32_MAX) {
+    PixelBox box;
+    for (unsigned y = 0; y < std::min(rows, image.size.y); ++y) {
+        for (unsigned x = 0; x < image.size.x; ++x) {
+            if (pred(image.at(x, y))) {
+                box.min = glm::min(box.min, glm::ivec2(x, y));
+                box.max = glm::max(box.max, glm::ivec2(x, y));
+                ++box.count;
+            }
+        }
+    }
+    return box;
 }
 
 inline bool display_available() {

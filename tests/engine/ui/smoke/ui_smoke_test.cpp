@@ -29,30 +29,6 @@ int dimmed_clear() {
     return encode(0.15f * decode_srgb8(51));
 }
 
-struct Box {
-    glm::ivec2 min{INT32_MAX};
-    glm::ivec2 max{INT32_MIN}; // inclusive
-    int count = 0;
-    void add(int x, int y) {
-        min = glm::min(min, glm::ivec2(x, y));
-        max = glm::max(max, glm::ivec2(x, y));
-        ++count;
-    }
-};
-
-template <typename Pred>
-Box pixels_where(const Image& image, Pred pred) {
-    Box box;
-    for (unsigned y = 0; y < image.size.y; ++y) {
-        for (unsigned x = 0; x < image.size.x; ++x) {
-            if (pred(image.at(x, y))) {
-                box.add(static_cast<int>(x), static_cast<int>(y));
-            }
-        }
-    }
-    return box;
-}
-
 class UiSmoke : public WindowFixture {
   protected:
     void SetUp() override {
@@ -129,9 +105,10 @@ TEST_F(UiSmoke, TextShowsCentredInItsColourOverTheBackground) {
     add_line(root, "red line", 30.0f, Color::srgb(1.0f, 0.0f, 0.0f));
     const Image image = draw_frames(true);
 
-    const Box white =
+    const PixelBox white =
         pixels_where(image, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; });
-    const Box red = pixels_where(image, [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 60; });
+    const PixelBox red =
+        pixels_where(image, [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 60; });
     ASSERT_GT(white.count, 200) << "the white line is drawn";
     ASSERT_GT(red.count, 50) << "the red line is drawn";
     const float centre = static_cast<float>(image.size.x) / 2.0f;
