@@ -49,6 +49,10 @@ void AabbTree::build(std::span<const Aabb> boxes) {
     }
 }
 
+void AabbTree::renumber_by_leaf_order() {
+    std::iota(items_.begin(), items_.end(), 0u);
+}
+
 void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
                      std::span<const glm::vec3> centres) {
     const Node node = nodes_[node_index]; // a copy: the pushes below may move the nodes
@@ -65,7 +69,8 @@ void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
         high = glm::max(high, centres[*it]);
     }
     const glm::vec3 spread = high - low;
-    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    const int axis =
+        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
 
     const std::uint32_t half = node.count / 2;
     std::nth_element(first, first + half, last, [&](std::uint32_t a, std::uint32_t b) {

@@ -31,10 +31,16 @@ struct Aabb {
 };
 
 class AabbTree {
-public:
+  public:
     /// Builds the tree over `boxes`; queries report indices into that span.
     void build(std::span<const Aabb> boxes);
     void clear();
+
+    /// The box indices in the order the leaves hold them: boxes near each other come together.
+    [[nodiscard]] std::span<const std::uint32_t> leaf_order() const { return items_; }
+    /// Makes box leaf_order()[i] box i, for a caller that has just put its own arrays in leaf
+    /// order, so that a query's boxes lie together in its memory too.
+    void renumber_by_leaf_order();
 
     /// Calls visit(index) for every box that overlaps `box` (touching counts).
     template <typename Visit>
@@ -64,7 +70,7 @@ public:
         }
     }
 
-private:
+  private:
     // An inner node (count 0) has its children at first and first + 1; a leaf holds the boxes
     // first .. first + count - 1 of items_ and leaf_boxes_.
     struct Node {

@@ -15,13 +15,16 @@ class FunctionRef;
 
 template <typename R, typename... Args>
 class FunctionRef<R(Args...)> {
-public:
+  public:
+    // clang-format off
     /// Refers to a callable object (a lambda, a functor).
     template <typename F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
                  !std::is_function_v<std::remove_reference_t<F>> &&
                  std::is_invocable_r_v<R, F&, Args...>)
-    FunctionRef(F&& callable) noexcept // NOLINT(google-explicit-constructor): passed like a lambda
+    // NOLINTNEXTLINE(google-explicit-constructor): passed like a lambda
+    FunctionRef(F&& callable) noexcept
+        // clang-format on
         : target_{.object = const_cast<void*>(static_cast<const void*>(std::addressof(callable)))},
           call_([](Target target, Args... args) -> R {
               return std::invoke(*static_cast<std::add_pointer_t<F>>(target.object),
@@ -37,7 +40,7 @@ public:
 
     R operator()(Args... args) const { return call_(target_, std::forward<Args>(args)...); }
 
-private:
+  private:
     // An object pointer and a function pointer need not fit in each other, so keep either.
     union Target {
         void* object;

@@ -5,15 +5,15 @@
 // advancement the sweeps; the candidates come from the world's two trees, and boxes that cannot
 // matter are dropped on their bounds before Bullet sees them.
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-#include <vector>
-
 #include "engine/core/check.hpp"
 #include "engine/physics/narrow_phase.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/physics_world_data.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace engine {
 
@@ -55,11 +55,11 @@ bool overlaps_deeper_than(const Aabb& a, const Aabb& b, float depth) {
 /// fraction at which they first touch, a lower bound on when the shapes inside them can touch; or
 /// nothing when they never overlap by more than touch_tolerance, so the shapes never meet.
 std::optional<float> entry_fraction(const Aabb& moving, glm::vec3 motion, const Aabb& still) {
-    float touch = 0.0f;           // latest first-touch fraction over the axes
-    float deep_begin = 0.0f;      // the fractions at which the bounds overlap deeper than the
-    float deep_end = 1.0f;        // tolerance on every axis at once
+    float touch = 0.0f;      // latest first-touch fraction over the axes
+    float deep_begin = 0.0f; // the fractions at which the bounds overlap deeper than the
+    float deep_end = 1.0f;   // tolerance on every axis at once
     for (int axis = 0; axis < 3; ++axis) {
-        const float low = still.min[axis] - moving.max[axis];  // offsets at which they touch
+        const float low = still.min[axis] - moving.max[axis]; // offsets at which they touch
         const float high = still.max[axis] - moving.min[axis];
         const float d = motion[axis];
         if (d == 0.0f) {
@@ -96,7 +96,7 @@ void visit_leaves(const btDbvtNode* node, const btDbvtVolume& region, Visit& vis
 /// The planes that the velocity must not cross: the normals of the surfaces touched in this query
 /// and the extra planes of the settings.
 class PlaneSet {
-public:
+  public:
     PlaneSet(std::size_t limit, float similarity)
         : limit_(std::min(limit, plane_capacity)), similarity_(similarity) {}
 
@@ -128,6 +128,11 @@ public:
             }
             return true;
         };
+        // A velocity square into a plane or across a crease turns into such noise, pointing
+        // anywhere: following it would cost sweeps (into the floor, say) that move nothing.
+        const auto unless_noise = [&](glm::vec3 v) {
+            return glm::dot(v, v) > tolerance * tolerance ? v : glm::vec3{0.0f};
+        };
         if (crosses_none(velocity)) {
             return velocity;
         }
@@ -136,7 +141,7 @@ public:
             if (into < 0.0f) {
                 const glm::vec3 along = velocity - normals_[i] * into;
                 if (crosses_none(along)) {
-                    return along;
+                    return unless_noise(along);
                 }
             }
         }
@@ -150,14 +155,14 @@ public:
                 const glm::vec3 direction = crease / std::sqrt(length_squared);
                 const glm::vec3 along = direction * glm::dot(direction, velocity);
                 if (crosses_none(along)) {
-                    return along;
+                    return unless_noise(along);
                 }
             }
         }
         return glm::vec3{0.0f};
     }
 
-private:
+  private:
     std::array<glm::vec3, plane_capacity> normals_{};
     std::size_t count_ = 0;
     std::size_t limit_;
@@ -173,7 +178,7 @@ struct SweepResult {
 /// One move-and-slide query over a world: the moving shape with its rotation, the filter, and the
 /// colliders that the hit callback passed through.
 class SlideQuery {
-public:
+  public:
     SlideQuery(const PhysicsWorldData& world, const Collider& collider, glm::quat rotation,
                const SlideSettings& settings, const QueryFilter& filter, HitCallback on_hit)
         : world_(world), rotation_(rotation), shape_(collider),
@@ -201,8 +206,8 @@ public:
                     return;
                 }
                 const detail::BulletShape obstacle(body.collider);
-                const auto contact = narrow_.contact(shape_, pose, obstacle,
-                                                     detail::to_bullet(body.position, body.rotation));
+                const auto contact = narrow_.contact(
+                    shape_, pose, obstacle, detail::to_bullet(body.position, body.rotation));
                 if (!contact || contact->distance >= 0.0f ||
                     -contact->distance > settings_.penetration_rejection_threshold ||
                     !accepts(SlideHit{body.entity, contact->point, contact->normal,
@@ -276,15 +281,16 @@ public:
             if (stop >= length) {
                 return std::nullopt; // the whole motion keeps the skin
             }
-            const SweepResult result{SlideHit{first_body->entity, first->point, first->normal, touch},
-                                     std::max(0.0f, stop) / length};
+            const SweepResult result{
+                SlideHit{first_body->entity, first->point, first->normal, touch},
+                std::max(0.0f, stop) / length};
             if (accepts(result.hit)) {
                 return result;
             }
         }
     }
 
-private:
+  private:
     struct Candidate {
         const Body* body;
         float entry; // fraction of the motion at which the bounds first touch
@@ -303,9 +309,8 @@ private:
         return accepted;
     }
     [[nodiscard]] bool is_passed(Entity entity) const {
-        return std::any_of(verdicts_.begin(), verdicts_.end(), [&](const Verdict& v) {
-            return v.entity == entity && !v.accepted;
-        });
+        return std::any_of(verdicts_.begin(), verdicts_.end(),
+                           [&](const Verdict& v) { return v.entity == entity && !v.accepted; });
     }
 
     /// Calls visit(body) for every body whose bounds touch `region` and that the query meets.
@@ -330,9 +335,8 @@ private:
                 nearby_.push_back(&body);
             }
         };
-        world_.static_tree.query(region, [&](std::uint32_t index) {
-            keep(world_.static_bodies[index]);
-        });
+        world_.static_tree.query(region,
+                                 [&](std::uint32_t index) { keep(world_.static_bodies[index]); });
         if (world_.kinematic_tree.m_root == nullptr) {
             return;
         }

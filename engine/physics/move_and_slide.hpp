@@ -2,20 +2,21 @@
 // The settings, filter, hit hook and result of the move-and-slide query (PhysicsWorld::
 // move_and_slide). Lengths are world units, times seconds, velocities world units per second.
 
+#include "engine/core/check.hpp"
+#include "engine/ecs/entity.hpp"
+#include "engine/physics/function_ref.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "engine/core/check.hpp"
-#include "engine/ecs/entity.hpp"
-#include "engine/physics/function_ref.hpp"
-
 namespace engine {
 
 /// How one move-and-slide query moves its shape.
 struct SlideSettings {
+    // clang-format off
     std::uint32_t max_slide_iterations = 4;          // sweeps per query, each followed by a turn
     std::uint32_t max_depenetration_iterations = 16; // passes per push-out of overlaps
     float max_depenetration_error = 0.0001f;         // units: a push-out stops once the overlap
@@ -27,6 +28,7 @@ struct SlideSettings {
     float plane_similarity_threshold = 0.99619466f;  // cosine, just under cos(5 degrees): a normal
                                                      // at least this close to a gathered one merges
     std::uint32_t max_planes = 20;                   // planes gathered per query, extra ones included
+    // clang-format on
 };
 
 /// Which colliders a query meets: those whose memberships share a bit with `mask` and that are not
@@ -80,7 +82,9 @@ struct SlideHit {
 using HitCallback = FunctionRef<bool(const SlideHit&)>;
 
 /// The callback that accepts every hit.
-inline bool accept_every_hit(const SlideHit& /*hit*/) { return true; }
+inline bool accept_every_hit(const SlideHit& /*hit*/) {
+    return true;
+}
 
 struct SlideResult {
     glm::vec3 position{0.0f}; // where the shape comes to rest

@@ -5,6 +5,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace engine::detail {
 
@@ -14,24 +15,34 @@ namespace {
 // for a side contact: it may then lie beyond the rim by at most this times the radius.
 constexpr float side_tolerance = 1e-4f;
 
-const btConvexShape* make_shape(std::variant<btBoxShape, btCapsuleShape, btCylinderShape>& storage,
-                                const Collider& collider) {
+using ShapeStorage = std::variant<btBoxShape, btCapsuleShape, btCylinderShape>;
+
+// Built in place: a default alternative replaced by the right one would construct two shapes.
+ShapeStorage make_storage(const Collider& collider) {
     switch (collider.shape) {
-    case Collider::Shape::Box: {
-        auto& box = storage.emplace<btBoxShape>(to_bullet(collider.half_extents));
-        box.setMargin(0.0f);
-        return &box;
-    }
     case Collider::Shape::Capsule:
-        return &storage.emplace<btCapsuleShape>(collider.radius, 2.0f * collider.half_height);
-    case Collider::Shape::Cylinder: {
-        auto& cylinder = storage.emplace<btCylinderShape>(
-            btVector3(collider.radius, collider.half_height, collider.radius));
-        cylinder.setMargin(0.0f);
-        return &cylinder;
+        return ShapeStorage(std::in_place_type<btCapsuleShape>, collider.radius,
+                            2.0f * collider.half_height);
+    case Collider::Shape::Cylinder:
+        return ShapeStorage(std::in_place_type<btCylinderShape>,
+                            btVector3(collider.radius, collider.half_height, collider.radius));
+    case Collider::Shape::Box:
+        break;
     }
-    }
-    return nullptr;
+    return ShapeStorage(std::in_place_type<btBoxShape>, to_bullet(collider.half_extents));
+}
+
+btConvexShape* exact_shape(ShapeStorage& storage) {
+    return std::visit(
+        [](auto& shape) -> btConvexShape* {
+            // A capsule's margin is its radius, exact by construction; boxes and cylinders would
+            // have their edges rounded by theirs.
+            if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(shape)>, btCapsuleShape>) {
+                shape.setMargin(0.0f);
+            }
+            return &shape;
+        },
+        storage);
 }
 
 /// How far `a` and `b` overlap along the world direction `axis`: the shorter way to part them by
@@ -52,8 +63,7 @@ float overlap_along(const btConvexShape& a, const btTransform& a_pose, const btC
 } // namespace
 
 BulletShape::BulletShape(const Collider& collider)
-    : storage_(std::in_place_type<btBoxShape>, btVector3(0.5f, 0.5f, 0.5f)),
-      shape_(make_shape(storage_, collider)) {
+    : storage_(make_storage(collider)), shape_(exact_shape(storage_)) {
     if (collider.shape == Collider::Shape::Cylinder) {
         side_.emplace(collider.radius, 2.0f * collider.half_height);
     }

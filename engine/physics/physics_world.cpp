@@ -1,9 +1,11 @@
 #include "engine/physics/physics_world.hpp"
 
-#include <cmath>
-
 #include "engine/core/check.hpp"
 #include "engine/physics/physics_world_data.hpp"
+
+#include <cmath>
+#include <span>
+#include <vector>
 
 namespace engine {
 
@@ -30,7 +32,9 @@ bool has_valid_sizes(const Collider& collider) {
     return false;
 }
 
-bool is_unit(glm::quat q) { return std::abs(glm::dot(q, q) - 1.0f) < 1e-4f; }
+bool is_unit(glm::quat q) {
+    return std::abs(glm::dot(q, q) - 1.0f) < 1e-4f;
+}
 
 } // namespace
 
@@ -71,14 +75,22 @@ PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
 void PhysicsWorld::add(Entity entity, const Collider& collider, RigidBody body,
                        CollisionLayers layers, glm::vec3 position, glm::quat rotation) {
-    ENGINE_CHECK(!contains(entity), "PhysicsWorld::add: the entity has a collider already");
-    ENGINE_CHECK(detail::has_valid_sizes(collider), "PhysicsWorld::add: collider sizes must be > 0");
-    ENGINE_CHECK(detail::is_unit(rotation), "PhysicsWorld::add: rotation must be a unit quaternion");
+    ENGINE_CHECK(data_->slots.is_free(entity.index),
+                 "PhysicsWorld::add: the entity, or a stale id of its index, has a collider");
+    ENGINE_CHECK(detail::has_valid_sizes(collider),
+                 "PhysicsWorld::add: collider sizes must be > 0");
+    ENGINE_CHECK(detail::is_unit(rotation),
+                 "PhysicsWorld::add: rotation must be a unit quaternion");
     auto& d = *data_;
-    Body added{entity, collider, layers, position, rotation,
-               detail::bounds_of(collider, position, rotation), nullptr};
+    Body added{detail::bounds_of(collider, position, rotation),
+               entity,
+               layers,
+               collider,
+               position,
+               rotation,
+               nullptr};
     if (body == RigidBody::Static) {
-        d.slots.emplace(entity, BodySlot{body, static_cast<std::uint32_t>(d.static_bodies.size())});
+        d.slots.insert(entity, BodySlot{body, static_cast<std::uint32_t>(d.static_bodies.size())});
         d.static_boxes.push_back(added.aabb);
         d.static_bodies.push_back(added);
         d.static_dirty = true;
@@ -90,17 +102,17 @@ void PhysicsWorld::add(Entity entity, const Collider& collider, RigidBody body,
                             detail::kinematic_fattening));
     added.leaf = d.kinematic_tree.insert(volume, nullptr);
     added.leaf->dataAsInt = static_cast<int>(index);
-    d.slots.emplace(entity, BodySlot{body, index});
+    d.slots.insert(entity, BodySlot{body, index});
     d.kinematic_bodies.push_back(added);
 }
 
 void PhysicsWorld::set_pose(Entity entity, glm::vec3 position, glm::quat rotation) {
     auto& d = *data_;
-    const auto found = d.slots.find(entity);
-    ENGINE_CHECK(found != d.slots.end(), "PhysicsWorld::set_pose: the entity has no collider");
+    const BodySlot* found = d.slots.find(entity);
+    ENGINE_CHECK(found != nullptr, "PhysicsWorld::set_pose: the entity has no collider");
     ENGINE_CHECK(detail::is_unit(rotation),
                  "PhysicsWorld::set_pose: rotation must be a unit quaternion");
-    const BodySlot slot = found->second;
+    const BodySlot slot = *found;
     Body& body = slot.kind == RigidBody::Static ? d.static_bodies[slot.index]
                                                 : d.kinematic_bodies[slot.index];
     body.position = position;
@@ -117,16 +129,16 @@ void PhysicsWorld::set_pose(Entity entity, glm::vec3 position, glm::quat rotatio
 
 void PhysicsWorld::remove(Entity entity) {
     auto& d = *data_;
-    const auto found = d.slots.find(entity);
-    ENGINE_CHECK(found != d.slots.end(), "PhysicsWorld::remove: the entity has no collider");
-    const BodySlot slot = found->second;
-    d.slots.erase(found);
+    const BodySlot* found = d.slots.find(entity);
+    ENGINE_CHECK(found != nullptr, "PhysicsWorld::remove: the entity has no collider");
+    const BodySlot slot = *found;
+    d.slots.erase(entity);
     // Fill the hole with the last body, so both arrays stay dense.
     if (slot.kind == RigidBody::Static) {
         if (slot.index + 1 != d.static_bodies.size()) {
             d.static_bodies[slot.index] = d.static_bodies.back();
             d.static_boxes[slot.index] = d.static_boxes.back();
-            d.slots[d.static_bodies[slot.index].entity].index = slot.index;
+            d.slots.find(d.static_bodies[slot.index].entity)->index = slot.index;
         }
         d.static_bodies.pop_back();
         d.static_boxes.pop_back();
@@ -138,19 +150,38 @@ void PhysicsWorld::remove(Entity entity) {
         Body& moved = d.kinematic_bodies[slot.index];
         moved = d.kinematic_bodies.back();
         moved.leaf->dataAsInt = static_cast<int>(slot.index);
-        d.slots[moved.entity].index = slot.index;
+        d.slots.find(moved.entity)->index = slot.index;
     }
     d.kinematic_bodies.pop_back();
 }
 
-bool PhysicsWorld::contains(Entity entity) const { return data_->slots.contains(entity); }
+bool PhysicsWorld::contains(Entity entity) const {
+    return data_->slots.find(entity) != nullptr;
+}
 
-std::size_t PhysicsWorld::size() const { return data_->slots.size(); }
+std::size_t PhysicsWorld::size() const {
+    return data_->slots.size();
+}
 
 void PhysicsWorld::flush() {
     auto& d = *data_;
     if (d.static_dirty) {
         d.static_tree.build(d.static_boxes);
+        // Bodies in leaf order: the few that a query finds then share a cache line or two
+        // instead of each costing a miss of its own.
+        const std::span<const std::uint32_t> order = d.static_tree.leaf_order();
+        std::vector<Body> bodies;
+        bodies.reserve(order.size());
+        for (const std::uint32_t index : order) {
+            bodies.push_back(d.static_bodies[index]);
+            d.slots.find(bodies.back().entity)->index =
+                static_cast<std::uint32_t>(bodies.size() - 1);
+        }
+        d.static_bodies = std::move(bodies);
+        for (std::size_t i = 0; i < d.static_bodies.size(); ++i) {
+            d.static_boxes[i] = d.static_bodies[i].aabb;
+        }
+        d.static_tree.renumber_by_leaf_order();
         d.static_dirty = false;
     }
     if (!d.kinematic_bodies.empty()) {
@@ -158,6 +189,8 @@ void PhysicsWorld::flush() {
     }
 }
 
-bool PhysicsWorld::is_flushed() const { return !data_->static_dirty; }
+bool PhysicsWorld::is_flushed() const {
+    return !data_->static_dirty;
+}
 
 } // namespace engine

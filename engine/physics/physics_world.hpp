@@ -11,14 +11,14 @@
 // Queries are const and read only: several threads may query one world at once, as long as no
 // thread changes it meanwhile.
 
+#include "engine/ecs/entity.hpp"
+#include "engine/physics/components.hpp"
+#include "engine/physics/move_and_slide.hpp"
+
 #include <cstddef>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-
-#include "engine/ecs/entity.hpp"
-#include "engine/physics/components.hpp"
-#include "engine/physics/move_and_slide.hpp"
 
 namespace engine {
 
@@ -27,7 +27,7 @@ struct PhysicsWorldData;
 } // namespace detail
 
 class PhysicsWorld {
-public:
+  public:
     PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(PhysicsWorld&&) noexcept;
@@ -36,9 +36,9 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     /// Adds the collider of `entity` at the given pose. A static body takes part in queries only
-    /// after the next flush(); a kinematic one at once. Preconditions: !contains(entity), the
-    /// collider's sizes are positive (a capsule's segment may be 0) and `rotation` is a unit
-    /// quaternion.
+    /// after the next flush(); a kinematic one at once. Preconditions: no collider is held by an
+    /// entity of the same index (`entity` itself or a stale id of its slot), the collider's sizes
+    /// are positive (a capsule's segment may be 0) and `rotation` is a unit quaternion.
     void add(Entity entity, const Collider& collider, RigidBody body, CollisionLayers layers,
              glm::vec3 position, glm::quat rotation);
     /// Moves the collider of `entity`. Cheap for a kinematic body; a static body's move needs a
@@ -71,7 +71,7 @@ public:
                                              float time_step, const SlideSettings& settings,
                                              const QueryFilter& filter, HitCallback on_hit) const;
 
-private:
+  private:
     std::unique_ptr<detail::PhysicsWorldData> data_;
 };
 

@@ -21,11 +21,12 @@ glm::vec3 heading(float degrees) {
 class WallTest : public PhysicsTest {
   protected:
     void SetUp() override {
-        add_floor();
+        floor = add_floor();
         add_box({40.0f, 3.0f, 0.2f}, {0.0f, 1.5f, -3.0f});
     }
     void add_side_wall() { add_box({0.2f, 3.0f, 40.0f}, {-3.0f, 1.5f, 0.0f}); }
 
+    Entity floor;
     const glm::vec3 start{0.0f, capsule_standing_y, 0.0f};
     const float resting_z = -2.9f + 0.3f + skin;
 };
@@ -69,6 +70,51 @@ TEST_F(WallTest, WalkingIntoTheCreaseOfTwoWallsStopsInIt) {
     }
 }
 
+TEST_F(WallTest, AShapePressedIntoACreaseStopsDeadAndNeverProbesTheFloor) {
+    // Square into one wall or along the crease of two, the turned velocity is float noise that
+    // points anywhere, down into the floor too; following it would sweep for nothing.
+    add_side_wall();
+    struct Case {
+        const char* name;
+        Collider shape;
+        float half_height;
+        float radius;
+        float degrees;
+    };
+    const Case cases[] = {
+        {"capsule into the crease", capsule, 0.85f, 0.3f, -45.0f},
+        {"capsule square into the wall", capsule, 0.85f, 0.3f, 0.0f},
+        {"cylinder into the crease", cylinder, 1.0f, 0.2f, -30.0f},
+        {"cylinder square into the side wall", cylinder, 1.0f, 0.2f, -90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 velocity = heading(c.degrees) * speed;
+        const glm::vec3 from{-2.0f, floor_top + c.half_height, -2.0f};
+        const glm::vec3 pressed = walk(c.shape, from, velocity, frame, 240);
+        const float rest = -2.9f + c.radius + skin;
+        ASSERT_NEAR(c.degrees == 0.0f ? pressed.z : pressed.x, rest, 1e-3f);
+
+        std::vector<Entity> hits;
+        const SlideResult result = world.move_and_slide(c.shape, pressed, identity, velocity, frame,
+                                                        settings, {}, [&](const SlideHit& hit) {
+                                                            hits.push_back(hit.entity);
+                                                            return true;
+                                                        });
+        EXPECT_FALSE(hits.empty());
+        for (const Entity hit : hits) {
+            EXPECT_NE(hit, floor);
+        }
+        EXPECT_NEAR(result.position.y, pressed.y, 1e-6f);
+        if (c.degrees == 0.0f || c.degrees == -90.0f) {
+            EXPECT_NEAR(glm::length(result.velocity), 0.0f, 1e-6f);
+        } else {
+            EXPECT_EQ(result.velocity, glm::vec3(0.0f));
+            EXPECT_NEAR(glm::length(result.position - pressed), 0.0f, 1e-6f);
+        }
+    }
+}
+
 TEST_F(WallTest, OneLongFrameSlidesAsFarAsManyShortOnes) {
     const glm::vec3 velocity = heading(30.0f) * speed;
     const glm::vec3 short_frames = walk(capsule, start, velocity, frame, 60);
@@ -78,7 +124,7 @@ TEST_F(WallTest, OneLongFrameSlidesAsFarAsManyShortOnes) {
 }
 
 TEST_F(WallTest, ExtraPlanesConstrainTheMotionLikeTouchedSurfaces) {
-    settings.planes = {glm::vec3{-1.0f, 0.0f, 0.0f}}; // as if a wall stood right of the shape
+    settings.planes.assign(1, glm::vec3{-1.0f, 0.0f, 0.0f}); // as if a wall stood right of it
     const SlideResult result = step(capsule, start, glm::vec3{speed, 0.0f, -speed}, frame);
     EXPECT_NEAR(result.position.x, 0.0f, 1e-6f);
     EXPECT_NEAR(result.position.z, -speed * frame, 1e-5f);

@@ -2,13 +2,12 @@
 // A small world of boxes for the physics tests, and a mover that steps through it one fixed frame
 // at a time the way the game's movers do: query, then take the returned position.
 
-#include <gtest/gtest.h>
+#include "engine/physics/physics_world.hpp"
 
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include "engine/physics/physics_world.hpp"
+#include <gtest/gtest.h>
 
 namespace engine::test {
 
@@ -23,7 +22,7 @@ inline constexpr float floor_top = 0.05f;
 inline constexpr float capsule_standing_y = floor_top + 0.85f;
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     Entity next_entity() { return Entity{next_index_++, 1}; }
 
     Entity add_box(glm::vec3 full_size, glm::vec3 centre, glm::quat rotation = identity,
@@ -35,7 +34,8 @@ protected:
     /// A floor slab 40 x 0.1 x 40 with its top at floor_top.
     Entity add_floor() { return add_box({40.0f, 0.1f, 40.0f}, {0.0f, 0.0f, 0.0f}); }
 
-    Entity add_kinematic(const Collider& collider, glm::vec3 position, CollisionLayers layers = {}) {
+    Entity add_kinematic(const Collider& collider, glm::vec3 position,
+                         CollisionLayers layers = {}) {
         const Entity entity = next_entity();
         world.add(entity, collider, RigidBody::Kinematic, layers, position, identity);
         return entity;
@@ -60,7 +60,7 @@ protected:
     PhysicsWorld world;
     SlideSettings settings;
 
-private:
+  private:
     std::uint32_t next_index_ = 0;
 };
 
