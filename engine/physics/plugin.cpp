@@ -63,6 +63,9 @@ void sync_physics(World& world) {
 void PhysicsPlugins::build(App& app) const {
     app.insert_resource(PhysicsWorld{});
     app.add_systems(Stage::PostStartup, sync_physics_system);
+    // After a state change's exit and enter systems: a level they rebuilt is what the frame's
+    // movers collide with, not the one they despawned.
+    app.add_systems(Stage::StateTransition, sync_physics_system);
     app.add_systems(Stage::PostUpdate, sync_physics_system);
 }
 

@@ -2,9 +2,11 @@
 // The physics layer's default plugin set: the collision world as a resource, kept in step with
 // the entity world after the game's systems, and the move-and-slide query as a system parameter.
 //
-// Colliders are taken to sit on root entities: their pose is their own Transform (scale unused).
-// What a frame spawns, moves or despawns is in the collision world from the next frame's
-// per-frame stage on; what start-up spawns is there for the first frame.
+// Colliders are taken to sit on root entities: their pose is their own Transform (scale unused),
+// so the sync needs no propagated world transforms. What a frame's per-frame stage spawns, moves
+// or despawns is in the collision world from the next frame's per-frame stage on; what start-up
+// spawns is there for the first frame, and what a state change's systems do is there for the
+// per-frame stage of the frame that carried the change out.
 
 #include "engine/app/app.hpp"
 #include "engine/physics/components.hpp"
