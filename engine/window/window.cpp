@@ -1,7 +1,9 @@
 #include "engine/window/window.hpp"
 
 #include "engine/window/key_map.hpp"
+#include "engine/window/mouse_motion_source.hpp"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,16 @@ void release_glfw() {
     }
 }
 
+// Turning by the cursor stops at the screen's edge: worth saying, but once, not per window.
+void report_cursor_fallback(const WindowSettings& settings, const std::string& why) {
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        std::fprintf(stderr, "%s: no raw mouse motion (%s); mouse motion follows the cursor\n",
+                     settings.title.c_str(), why.c_str());
+    }
+}
+
 } // namespace
 
 struct Window::Impl {
@@ -46,8 +58,21 @@ struct Window::Impl {
     int swap_interval = 1;
     std::vector<WindowEvent> events;  // filled by the callbacks, handed out by poll_events
     std::vector<WindowEvent> drained; // the batch the last poll returned
-    glm::dvec2 last_cursor{0.0};
-    bool has_last_cursor = false; // motion is a difference: the first position gives none
+    MouseMotionFeed motion{false, false};
+    RawMotionSourcePtr raw_source; // null: motion is the cursor's
+    std::vector<RawPointerInput> raw_inputs;
+
+    // After the platform's events: this poll's raw motion joins the window's events.
+    std::span<const WindowEvent> drain() {
+        if (raw_source) {
+            raw_inputs.clear();
+            read_raw_motion(*raw_source, raw_inputs);
+            motion.take_raw(raw_inputs, events);
+        }
+        drained.clear();
+        std::swap(drained, events);
+        return drained;
+    }
 
     static Impl& of(GLFWwindow* w) { return *static_cast<Impl*>(glfwGetWindowUserPointer(w)); }
 
@@ -69,20 +94,9 @@ struct Window::Impl {
     }
     static void on_cursor(GLFWwindow* w, double x, double y) {
         Impl& self = of(w);
-        const glm::dvec2 p{x, y};
-        if (self.has_last_cursor) {
-            WindowEvent e;
-            e.kind = WindowEventKind::CursorMoved;
-            e.delta = glm::vec2(p - self.last_cursor);
-            self.events.push_back(e);
-        }
-        self.last_cursor = p;
-        self.has_last_cursor = true;
+        self.motion.cursor_at({x, y}, self.events);
     }
-    static void on_cursor_enter(GLFWwindow* w, int) {
-        // Where the cursor left and re-entered are unrelated; do not report the jump as motion.
-        of(w).has_last_cursor = false;
-    }
+    static void on_cursor_enter(GLFWwindow* w, int) { of(w).motion.cursor_crossed(); }
     static void on_close(GLFWwindow* w) {
         WindowEvent e;
         e.kind = WindowEventKind::CloseRequested;
@@ -101,6 +115,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
     if (impl_ && impl_->handle != nullptr) {
+        impl_->raw_source.reset(); // it watches the window: gone first
         glfwDestroyWindow(impl_->handle);
         release_glfw();
     }
@@ -153,6 +168,12 @@ WindowResult Window::create(const WindowSettings& settings) {
     impl->settings = settings;
     impl->events.reserve(64);
     impl->drained.reserve(64);
+    RawMotionOpening raw = open_raw_motion_source(handle);
+    if (!raw.source) {
+        report_cursor_fallback(settings, raw.unavailable);
+    }
+    impl->motion = MouseMotionFeed(raw.source != nullptr, raw.focused);
+    impl->raw_source = std::move(raw.source);
     glfwSetWindowUserPointer(handle, impl.get());
     glfwSetKeyCallback(handle, &Impl::on_key);
     glfwSetWindowFocusCallback(handle, &Impl::on_focus);
@@ -181,16 +202,12 @@ WindowResult Window::create(const WindowSettings& settings) {
 
 std::span<const WindowEvent> Window::poll_events() {
     glfwPollEvents();
-    impl_->drained.clear();
-    std::swap(impl_->drained, impl_->events);
-    return impl_->drained;
+    return impl_->drain();
 }
 
 std::span<const WindowEvent> Window::wait_events(double timeout_seconds) {
     glfwWaitEventsTimeout(timeout_seconds);
-    impl_->drained.clear();
-    std::swap(impl_->drained, impl_->events);
-    return impl_->drained;
+    return impl_->drain();
 }
 
 bool Window::close_requested() const {

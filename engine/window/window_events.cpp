@@ -21,7 +21,7 @@ void apply_input_events(std::span<const WindowEvent> events, Keyboard& keyboard,
                 keyboard.release_all();
             }
             break;
-        case WindowEventKind::CursorMoved:
+        case WindowEventKind::MouseMoved:
             motions.push_back(MouseMotion{e.delta});
             break;
         case WindowEventKind::CloseRequested:

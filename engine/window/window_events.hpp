@@ -16,7 +16,8 @@ namespace engine {
 enum class WindowEventKind : std::uint8_t {
     Key,               // `key` went down (`pressed`) or up
     Focus,             // the window gained (`focused`) or lost keyboard focus
-    CursorMoved,       // the cursor moved by `delta` (x to the right, y down) in logical pixels
+    MouseMoved,        // the mouse moved by `delta` (x to the right, y down): the device's own
+                       // units where the platform gives them, else the cursor's logical pixels
     CloseRequested,    // the user asked to close the window
     FramebufferResized // the drawable area is now `size` pixels (0 x 0 when minimised)
 };
@@ -31,8 +32,8 @@ struct WindowEvent {
 };
 
 /// Feeds key presses and releases into `keyboard`, releases every held key when focus goes (the
-/// releases that follow would go to another window), and appends one MouseMotion per cursor
-/// movement. Keys the engine has no code for are dropped. Call after the keyboard's
+/// releases that follow would go to another window), and appends one MouseMotion per
+/// mouse movement. Keys the engine has no code for are dropped. Call after the keyboard's
 /// `clear_frame`.
 void apply_input_events(std::span<const WindowEvent> events, Keyboard& keyboard,
                         std::vector<MouseMotion>& motions);

@@ -20,7 +20,7 @@ WindowEvent focus(bool focused) {
 }
 WindowEvent motion(float dx, float dy) {
     WindowEvent e;
-    e.kind = WindowEventKind::CursorMoved;
+    e.kind = WindowEventKind::MouseMoved;
     e.delta = {dx, dy};
     return e;
 }
