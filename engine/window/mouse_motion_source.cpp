@@ -1,5 +1,8 @@
 #include "engine/window/mouse_motion_source.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -32,10 +35,37 @@ void MouseMotionFeed::take_raw(std::span<const RawPointerInput> inputs,
             // Motion while another window has the focus is that window's: it never counts here,
             // and since raw motion is relative, none is owed when the focus comes back.
             if (focused_) {
-                sum += input.delta;
+                sum += input.value;
                 moved = true;
             }
             break;
+        case RawPointerInput::Kind::Position: {
+            // Positions are followed while unfocused too, so the first step after the focus
+            // comes back starts where the device then is. A NaN axis did not change.
+            auto known =
+                std::find_if(positions_.begin(), positions_.end(),
+                             [&](const DevicePosition& p) { return p.device == input.device; });
+            if (known == positions_.end()) {
+                positions_.push_back({input.device, input.value});
+                break;
+            }
+            glm::vec2 step{0.0f};
+            for (int axis = 0; axis < 2; ++axis) {
+                const float now = input.value[axis];
+                if (std::isnan(now)) {
+                    continue;
+                }
+                if (!std::isnan(known->at[axis])) {
+                    step[axis] = now - known->at[axis];
+                }
+                known->at[axis] = now;
+            }
+            if (focused_) {
+                sum += step;
+                moved = true;
+            }
+            break;
+        }
         case RawPointerInput::Kind::FocusGained:
             focused_ = true;
             break;

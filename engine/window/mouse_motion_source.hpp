@@ -23,12 +23,15 @@ namespace engine {
 /// One thing a raw source saw, in the platform's order.
 struct RawPointerInput {
     enum class Kind : std::uint8_t {
-        Motion,      // the device moved by `delta` (its own units, x to the right, y down)
+        Motion,      // the device moved by `value` (its own units, x to the right, y down)
+        Position,    // an absolute device (a tablet, a touch screen) is at `value` on its surface;
+                     // a NaN axis did not change
         FocusGained, // the window now has the input focus
         FocusLost,   // another window (or none) has it
     };
     Kind kind = Kind::Motion;
-    glm::vec2 delta{0.0f};
+    glm::vec2 value{0.0f};
+    int device = 0; // Position: which device, as the platform numbers them
 };
 
 /// A platform's open raw source for one window. Opaque: each platform's file defines it.
@@ -67,7 +70,8 @@ class MouseMotionFeed {
     void cursor_crossed() { has_cursor_ = false; }
 
     /// One poll's raw inputs, in order: the motion made while the window had the focus, summed
-    /// in that order, is appended to `out` as one MouseMoved event (none if there was none).
+    /// in that order, is appended to `out` as one MouseMoved event (none if there was none). An
+    /// absolute device's motion is the step from its previous position.
     void take_raw(std::span<const RawPointerInput> inputs, std::vector<WindowEvent>& out);
 
   private:
@@ -75,6 +79,11 @@ class MouseMotionFeed {
     bool focused_;
     glm::dvec2 cursor_{0.0};
     bool has_cursor_ = false; // a difference needs a position before it
+    struct DevicePosition {
+        int device = 0;
+        glm::vec2 at{0.0f};
+    };
+    std::vector<DevicePosition> positions_; // each absolute device's last position, focused or not
 };
 
 } // namespace engine

@@ -4,7 +4,8 @@
 // connection of our own, so GLFW's connection, its event queue and its callbacks stay as they
 // are. The same connection follows the window's focus (core FocusIn/FocusOut selected on the
 // window): the server sends both in one stream, so every motion is known to have come before or
-// after a focus change.
+// after a focus change. A mouse's raw values are steps; an absolute device's (a tablet, a touch
+// screen) are places on its surface, which the feed turns into steps.
 
 #include "engine/window/mouse_motion_source.hpp"
 
@@ -14,12 +15,20 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <limits>
 
 namespace engine {
 
 struct RawMotionSource {
     Display* display = nullptr;
     int xi_opcode = 0;
+    // Whether each device seen so far reports x and y as positions (tablets, touch screens)
+    // rather than steps; asked once per device, forgotten when devices come or go.
+    struct DeviceMode {
+        int device = 0;
+        bool absolute = false;
+    };
+    std::vector<DeviceMode> modes;
 };
 
 void RawMotionSourceDeleter::operator()(RawMotionSource* source) const {
@@ -55,6 +64,36 @@ bool has_focus(Display* display, ::Window window) {
     return follows_pointer && pointer_inside(display, window);
 }
 
+bool reports_positions(RawMotionSource& source, int device) {
+    for (const RawMotionSource::DeviceMode& m : source.modes) {
+        if (m.device == device) {
+            return m.absolute;
+        }
+    }
+    bool absolute = false;
+    int count = 0;
+    // The device may be gone by now; Xlib's default handler would end the process for that.
+    XSync(source.display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XIDeviceInfo* info = XIQueryDevice(source.display, device, &count);
+    XSetErrorHandler(previous);
+    if (info != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            for (int c = 0; c < info[i].num_classes; ++c) {
+                const XIAnyClassInfo* any = info[i].classes[c];
+                if (any->type == XIValuatorClass) {
+                    const auto* valuator = reinterpret_cast<const XIValuatorClassInfo*>(any);
+                    absolute =
+                        absolute || (valuator->number < 2 && valuator->mode == XIModeAbsolute);
+                }
+            }
+        }
+        XIFreeDeviceInfo(info);
+    }
+    source.modes.push_back({device, absolute});
+    return absolute;
+}
+
 } // namespace
 
 RawMotionOpening open_raw_motion_source(GLFWwindow* window) {
@@ -70,7 +109,7 @@ RawMotionOpening open_raw_motion_source(GLFWwindow* window) {
         opening.unavailable = "cannot open a second connection to the X server";
         return opening;
     }
-    RawMotionSourcePtr source(new RawMotionSource{display, 0});
+    RawMotionSourcePtr source(new RawMotionSource{display, 0, {}});
     int event = 0, error = 0;
     int major = 2, minor = 0;
     if (XQueryExtension(display, "XInputExtension", &source->xi_opcode, &event, &error) == False ||
@@ -79,10 +118,15 @@ RawMotionOpening open_raw_motion_source(GLFWwindow* window) {
         return opening;
     }
 
-    unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    unsigned char motion_bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(motion_bits, XI_RawMotion);
+    unsigned char hierarchy_bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchy_bits, XI_HierarchyChanged);
+    XIEventMask masks[] = {
+        {XIAllMasterDevices, static_cast<int>(sizeof motion_bits), motion_bits},
+        {XIAllDevices, static_cast<int>(sizeof hierarchy_bits), hierarchy_bits},
+    };
+    XISelectEvents(display, DefaultRootWindow(display), masks, 2);
     XSelectInput(display, x_window, FocusChangeMask);
     // Selected first, then asked: a change after the answer arrives as an event.
     opening.focused = has_focus(display, x_window);
@@ -102,7 +146,7 @@ void read_raw_motion(RawMotionSource& source, std::vector<RawPointerInput>& out)
             }
             out.push_back({event.type == FocusIn ? RawPointerInput::Kind::FocusGained
                                                  : RawPointerInput::Kind::FocusLost,
-                           glm::vec2(0.0f)});
+                           glm::vec2(0.0f), 0});
             continue;
         }
         XGenericEventCookie& cookie = event.xcookie;
@@ -110,20 +154,43 @@ void read_raw_motion(RawMotionSource& source, std::vector<RawPointerInput>& out)
             XGetEventData(source.display, &cookie) == False) {
             continue;
         }
-        if (cookie.evtype == XI_RawMotion) {
+        bool raw_motion = false;
+        int device = 0;
+        bool reported[2] = {false, false};
+        double values[2] = {0.0, 0.0};
+        if (cookie.evtype == XI_HierarchyChanged) {
+            source.modes.clear(); // a device number may now name another device
+        } else if (cookie.evtype == XI_RawMotion) {
             // Valuators 0 and 1 are a pointer's x and y; raw_values holds one value per set bit
             // of the mask, in bit order, before any acceleration.
             const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+            raw_motion = true;
+            device = raw->sourceid;
             const double* value = raw->raw_values;
-            glm::vec2 delta{0.0f};
-            for (int axis = 0; axis < 2 && axis < raw->valuators.mask_len * 8; ++axis) {
-                if (XIMaskIsSet(raw->valuators.mask, axis)) {
-                    delta[axis] = static_cast<float>(*value++);
+            for (int axis = 0; axis < 2; ++axis) {
+                reported[axis] =
+                    axis < raw->valuators.mask_len * 8 && XIMaskIsSet(raw->valuators.mask, axis);
+                if (reported[axis]) {
+                    values[axis] = *value++;
                 }
             }
-            out.push_back({RawPointerInput::Kind::Motion, delta});
         }
         XFreeEventData(source.display, &cookie);
+        if (!raw_motion) {
+            continue;
+        }
+        // Asked after the event's data is freed: the question is a round trip to the server.
+        const bool absolute = reports_positions(source, device);
+        RawPointerInput input{absolute ? RawPointerInput::Kind::Position
+                                       : RawPointerInput::Kind::Motion,
+                              glm::vec2(0.0f), device};
+        for (int axis = 0; axis < 2; ++axis) {
+            // An absolute device leaves out an axis that did not change: its last value stands.
+            input.value[axis] = reported[axis] ? static_cast<float>(values[axis])
+                                : absolute     ? std::numeric_limits<float>::quiet_NaN()
+                                               : 0.0f;
+        }
+        out.push_back(input);
     }
 }
 

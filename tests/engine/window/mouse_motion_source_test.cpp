@@ -5,6 +5,7 @@
 #include "engine/window/mouse_motion_source.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -13,10 +14,10 @@ namespace {
 using Kind = RawPointerInput::Kind;
 
 RawPointerInput moved(float dx, float dy) {
-    return {Kind::Motion, {dx, dy}};
+    return {Kind::Motion, {dx, dy}, 0};
 }
-const RawPointerInput gained{Kind::FocusGained, {}};
-const RawPointerInput lost{Kind::FocusLost, {}};
+const RawPointerInput gained{Kind::FocusGained, {}, 0};
+const RawPointerInput lost{Kind::FocusLost, {}, 0};
 
 std::vector<glm::vec2> deltas(const std::vector<WindowEvent>& events) {
     std::vector<glm::vec2> out;
@@ -85,6 +86,27 @@ TEST(RawMotion, ABurstIsSummedInArrivalOrder) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].delta.x, (1e8f + 1.0f) + -1e8f);
     EXPECT_EQ(events[0].delta.x, 0.0f);
+}
+
+RawPointerInput at(int device, float x, float y) {
+    return {Kind::Position, {x, y}, device};
+}
+constexpr float unchanged = std::numeric_limits<float>::quiet_NaN();
+
+TEST(RawMotion, AnAbsoluteDevicesMotionIsTheStepBetweenItsPositions) {
+    MouseMotionFeed feed(true, true);
+    std::vector<WindowEvent> events;
+    const RawPointerInput first[] = {at(5, 100, 50), at(5, 110, unchanged), at(9, 7, 7),
+                                     at(5, 110, 45), at(9, 8, 7)};
+    feed.take_raw(first, events);
+    // Device 5: nothing for its first position, then (10, 0) and (0, -5); device 9: (1, 0).
+    EXPECT_EQ(deltas(events), (std::vector<glm::vec2>{{11, -5}}));
+
+    // Moved while another window had the focus: the next step starts where it then was.
+    events.clear();
+    const RawPointerInput second[] = {lost, at(5, 300, 300), gained, at(5, 301, 302)};
+    feed.take_raw(second, events);
+    EXPECT_EQ(deltas(events), (std::vector<glm::vec2>{{1, 2}}));
 }
 
 TEST(RawMotion, TheCursorIsIgnoredWhenRawMotionFeedsTheWindow) {
