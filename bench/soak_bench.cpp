@@ -75,8 +75,9 @@ struct Soak {
         return world().resource<engine::State<vennaroth::GameState>>().current;
     }
     engine::Transform& body() {
-        return *engine::Query<engine::Transform, engine::With<vennaroth::PlayerBody>>(world(), {})
-                    .single();
+        return *world().get<engine::Transform>(
+            *engine::Query<engine::Entity, engine::With<vennaroth::PlayerBody>>(world(), {})
+                 .single());
     }
 
     void walk() {

@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 // An exclusive system: it walks parent links across all entities, so it takes the whole world.
-void propagate_transforms_system(World& world, Local<std::uint32_t> last) {
+void propagate_transforms_system(World& world, Local<Tick> last) {
     propagate_transforms(world, *last);
     *last = world.tick();
 }

@@ -131,8 +131,8 @@ class World {
     // --- Change ticks ---------------------------------------------------------------------------
 
     /// The current tick: every system run gets a new one, and writes are stamped with it.
-    [[nodiscard]] std::uint32_t tick() const { return tick_; }
-    std::uint32_t advance_tick() { return ++tick_; }
+    [[nodiscard]] Tick tick() const { return tick_; }
+    Tick advance_tick() { return ++tick_; }
     /// Forgets which components were removed; the engine calls it at the end of every frame.
     void clear_removed();
 
@@ -154,7 +154,7 @@ class World {
     std::size_t live_count_ = 0;
     std::vector<std::unique_ptr<ErasedStorage>> storages_;
     std::vector<std::unique_ptr<ErasedBox>> resources_;
-    std::uint32_t tick_ = 1;
+    Tick tick_ = 1;
 };
 
 } // namespace engine

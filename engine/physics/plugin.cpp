@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 // The tick up to which the collision world has seen the entity world's changes.
 struct PhysicsSyncTick {
-    std::uint32_t seen = 0;
+    Tick seen = 0;
 };
 
 void sync_physics_system(World& world) {
@@ -17,7 +17,7 @@ void sync_physics_system(World& world) {
 
 void sync_physics(World& world) {
     PhysicsWorld& physics = world.resource<PhysicsWorld>();
-    std::uint32_t& seen = world.init_resource<PhysicsSyncTick>().seen;
+    Tick& seen = world.init_resource<PhysicsSyncTick>().seen;
     Storage<Collider>* colliders = world.storage_if<Collider>();
     Storage<Transform>* transforms = world.storage_if<Transform>();
     if (colliders != nullptr) {

@@ -46,7 +46,7 @@ TEST_F(PhysicsSyncTest, WrittenTransformMovesTheCollider) {
     make_system([wall](Query<Entity, Transform> q) {
         for (auto [e, t] : q) {
             if (e == wall) {
-                t.translation.x = 3.0f;
+                t->translation.x = 3.0f;
             }
         }
     }).run(app.world());

@@ -83,7 +83,7 @@ class PlayFixture : public ::testing::Test {
     engine::Entity spawn_floor() { return spawn_wall({0.0f, 0.0f, 0.0f}, {9.0f, 0.1f, 9.0f}); }
 
     engine::Transform& transform(engine::Entity e) { return *world().get<engine::Transform>(e); }
-    std::uint32_t changed_tick(engine::Entity e) {
+    engine::Tick changed_tick(engine::Entity e) {
         auto& storage = world().storage<engine::Transform>();
         return storage.changed_tick(storage.slot(e));
     }
