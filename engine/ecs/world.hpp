@@ -4,12 +4,14 @@
 // from systems go through `Commands` and are applied between systems.
 
 #include "engine/core/check.hpp"
+#include "engine/core/type_name.hpp"
 #include "engine/ecs/entity.hpp"
 #include "engine/ecs/storage.hpp"
 #include "engine/ecs/type_index.hpp"
 #include "engine/transform/hierarchy.hpp"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -118,7 +120,9 @@ class World {
     template <typename R>
     [[nodiscard]] R& resource() const {
         R* r = get_resource<R>();
-        ENGINE_CHECK(r != nullptr, "a system asked for a resource that was never inserted");
+        ENGINE_CHECK(r != nullptr, std::string("a system asked for a resource that was never "
+                                               "inserted: ") +
+                                       std::string(type_name<R>()));
         return *r;
     }
     template <typename R>

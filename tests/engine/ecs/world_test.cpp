@@ -95,5 +95,44 @@ TEST(World, RemovedComponentsAreLoggedUntilCleared) {
     EXPECT_TRUE(world.storage<Position>().removed().empty());
 }
 
+TEST(WorldDeathTest, BrokenPreconditionsStopWithTheirMessageAndTheFailedCheck) {
+    struct Case {
+        const char* name;
+        void (*act)(World&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"insert on a dead entity",
+         [](World& w) {
+             const Entity e = w.spawn_empty();
+             w.despawn(e);
+             w.insert(e, Marker{});
+         },
+         "assertion failed: insert on a dead entity\n  check \\(alive\\(e\\)\\) at "
+         ".*world\\.hpp:[0-9]+"},
+        {"child of a dead parent",
+         [](World& w) {
+             const Entity parent = w.spawn_empty();
+             w.despawn(parent);
+             w.add_child(parent, w.spawn_empty());
+         },
+         "assertion failed: add_child with a dead entity\n  check \\(alive\\(parent\\) && "
+         "alive\\(child\\)\\) at .*world\\.cpp:[0-9]+"},
+        // The message names the missing type, so a fixture that forgot one is told which.
+        {"missing resource", [](World& w) { (void)w.resource<Position>(); },
+         "assertion failed: a system asked for a resource that was never inserted: "
+         "engine::test::Position\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                World world;
+                c.act(world);
+            },
+            c.expected);
+    }
+}
+
 } // namespace
 } // namespace engine::test

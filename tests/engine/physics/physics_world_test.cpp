@@ -4,6 +4,7 @@
 #include "physics_fixture.hpp"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace engine::test {
@@ -89,6 +90,66 @@ TEST_F(BookkeepingTest, AnIdIsItsIndexAndGenerationAndIndicesMayBeSparse) {
     EXPECT_TRUE(world.contains(reused));
     EXPECT_EQ(world.size(), 1u);
     EXPECT_NEAR(face_of(reused), 6.0f, 2e-3f);
+}
+
+// Each broken precondition stops the program with its own message, then the failed condition and
+// its place in the source.
+TEST(PhysicsWorldDeathTest, BrokenPreconditionsStopWithTheirMessage) {
+    struct Case {
+        const char* name;
+        void (*act)(PhysicsWorld&);
+        const char* message;
+    };
+    static const Collider wall = Collider::box({1.0f, 1.0f, 1.0f});
+    static constexpr Entity some{7, 1};
+    const Case cases[] = {
+        {"added twice",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+         },
+         "PhysicsWorld::add: the entity, or a stale id of its index, has a collider"},
+        {"zero size",
+         [](PhysicsWorld& w) {
+             w.add(some, Collider::box({1.0f, 0.0f, 1.0f}), RigidBody::Static, {}, {}, identity);
+         },
+         "PhysicsWorld::add: collider sizes must be > 0"},
+        {"rotation not unit",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Kinematic, {}, {}, glm::quat(2.0f, 0.0f, 0.0f, 0.0f));
+         },
+         "PhysicsWorld::add: rotation must be a unit quaternion"},
+        {"pose of an unknown entity", [](PhysicsWorld& w) { w.set_pose(some, {}, identity); },
+         "PhysicsWorld::set_pose: the entity has no collider"},
+        {"removal of an unknown entity", [](PhysicsWorld& w) { w.remove(some); },
+         "PhysicsWorld::remove: the entity has no collider"},
+        {"query before flush",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+             (void)w.move_and_slide(capsule, {5.0f, 0.0f, 0.0f}, identity, {}, frame,
+                                    SlideSettings{}, {}, accept_every_hit);
+         },
+         "PhysicsWorld::move_and_slide: static changes wait for flush\\(\\)"},
+        {"too many exclusions",
+         [](PhysicsWorld&) {
+             QueryFilter filter;
+             for (std::uint32_t i = 0; i <= QueryFilter::max_excluded; ++i) {
+                 filter.exclude(Entity{i, 1});
+             }
+         },
+         "QueryFilter excludes at most max_excluded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            std::string("assertion failed: ") + c.message + "\n  check \\(.*\\) at .*:[0-9]+";
+        EXPECT_DEATH(
+            {
+                PhysicsWorld world;
+                c.act(world);
+            },
+            expected);
+    }
 }
 
 } // namespace
