@@ -6,9 +6,9 @@
 #include "engine/core/check.hpp"
 #include "engine/core/type_name.hpp"
 #include "engine/ecs/entity.hpp"
+#include "engine/ecs/hierarchy.hpp"
 #include "engine/ecs/storage.hpp"
 #include "engine/ecs/type_index.hpp"
-#include "engine/transform/hierarchy.hpp"
 
 #include <memory>
 #include <string>
