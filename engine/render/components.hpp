@@ -3,7 +3,7 @@
 // renderer reads them once a frame, after transforms and visibility have been derived.
 
 #include "engine/assets/assets.hpp"
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
