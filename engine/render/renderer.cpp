@@ -1,10 +1,10 @@
 #include "engine/render/renderer.hpp"
 
 #include "engine/core/check.hpp"
+#include "engine/gl/gl_program.hpp"
 #include "engine/render/draw_order.hpp"
 #include "engine/render/exposure.hpp"
 #include "engine/render/frustum.hpp"
-#include "engine/render/gl_program.hpp"
 #include "engine/render/range_allocator.hpp"
 #include "engine/render/renderer_shaders.hpp"
 
