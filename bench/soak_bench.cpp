@@ -17,9 +17,9 @@
 // level: it has not yet met the tenth, so it may sit a little below the later figures.
 
 #define VENNAROTH_NO_MAIN
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "main.cpp"
 

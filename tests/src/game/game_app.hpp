@@ -4,9 +4,9 @@
 // keys between frames and reads the world, the state and standard output.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/components.hpp"
 #include "engine/ui/node.hpp"

@@ -2,8 +2,8 @@
 // doorways, is stopped by blockers (not by panes) and leaves the maze only through the exit.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "maze/grid.hpp"
 #include "maze/maze.hpp"

@@ -1,6 +1,6 @@
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "maze/grid.hpp"
 #include "maze/maze.hpp"
 #include "src/maze/level_view.hpp"

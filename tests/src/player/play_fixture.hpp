@@ -3,7 +3,7 @@
 // time at a fixed time step. Shared by the player and pursuit tests.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/transform/transform.hpp"
