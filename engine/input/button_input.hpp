@@ -4,7 +4,7 @@
 // next one; `clear_frame` runs at the end of every frame, so "just pressed" means "went down since
 // the last frame ended" and a press is never seen by two frames.
 
-#include "engine/input/keyboard.hpp"
+#include "engine/input/key_code.hpp"
 
 #include <bitset>
 #include <glm/vec2.hpp>

@@ -4,7 +4,7 @@
 // display.
 
 #include "engine/input/button_input.hpp"
-#include "engine/input/keyboard.hpp"
+#include "engine/input/key_code.hpp"
 
 #include <cstdint>
 #include <glm/vec2.hpp>
