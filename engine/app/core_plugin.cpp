@@ -1,7 +1,8 @@
 #include "engine/app/core_plugin.hpp"
 
 #include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
+#include "engine/input/mouse_motion.hpp"
 #include "engine/transform/propagate.hpp"
 
 namespace engine {

@@ -5,7 +5,7 @@
 
 #include "engine/app/system.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/physics/move_and_slide.hpp"
 #include "engine/physics/plugin.hpp"

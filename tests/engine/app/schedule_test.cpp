@@ -1,6 +1,6 @@
 #include "engine/app/app.hpp"
 #include "engine/app/core_plugin.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
