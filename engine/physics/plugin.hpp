@@ -8,8 +8,8 @@
 
 #include "engine/app/app.hpp"
 #include "engine/physics/components.hpp"
-#include "engine/physics/move_and_slide.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/physics/slide_query.hpp"
 
 namespace engine {
 
