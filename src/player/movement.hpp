@@ -7,7 +7,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/keyboard.hpp"
 #include "engine/physics/components.hpp"
-#include "engine/physics/plugin.hpp"
+#include "engine/physics/move_and_slide.hpp"
 #include "engine/physics/slide_query.hpp"
 #include "engine/transform/transform.hpp"
 #include "player/look.hpp"

@@ -1,4 +1,5 @@
 #include "engine/app/core_plugin.hpp"
+#include "engine/physics/move_and_slide.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/transform/transform.hpp"
 
