@@ -11,6 +11,7 @@
 #include "engine/render/components.hpp"
 #include "engine/ui/node.hpp"
 #include "game/game.hpp"
+#include "main.hpp"
 #include "maze/maze.hpp"
 #include "player/look.hpp"
 #include "wendrils/wendrils.hpp"
@@ -21,14 +22,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace vennaroth {
-// The application shell's entry points, defined in src/main.cpp.
-void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
-           engine::ResMut<engine::Assets<engine::StandardMaterial>> materials,
-           engine::Res<WendrilDensity> density, engine::Res<MazeConfig> config);
-void add_game(engine::App& app);
-} // namespace vennaroth
 
 namespace vennaroth::game_testing {
 
