@@ -122,7 +122,7 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
     return m;
 }
 
-Aabb compute_aabb(const Mesh& mesh) {
+CenteredAabb compute_aabb(const Mesh& mesh) {
     if (mesh.positions.empty()) {
         return {};
     }

@@ -19,8 +19,9 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
-/// An axis-aligned box given by its centre and half extents (all >= 0 for a non-empty box).
-struct Aabb {
+/// An axis-aligned box given by its centre and half extents (all >= 0 for a non-empty box); the
+/// collision world keeps its own boxes by corners (physics/aabb_tree.hpp).
+struct CenteredAabb {
     glm::vec3 center{0.0f};
     glm::vec3 half_extents{0.0f};
 
@@ -42,6 +43,6 @@ struct Aabb {
 
 /// The smallest axis-aligned box around the mesh's positions in its own frame; an empty box at
 /// the origin for a mesh without vertices.
-[[nodiscard]] Aabb compute_aabb(const Mesh& mesh);
+[[nodiscard]] CenteredAabb compute_aabb(const Mesh& mesh);
 
 } // namespace engine
