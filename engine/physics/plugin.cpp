@@ -62,8 +62,8 @@ void sync_physics(World& world) {
 
 void PhysicsPlugins::build(App& app) const {
     app.insert_resource(PhysicsWorld{});
-    app.add_systems(Stage::PostStartup, sync_physics_system);
-    app.add_systems(Stage::PostUpdate, sync_physics_system);
+    app.add_systems(Stage::PostStartupSync, sync_physics_system);
+    app.add_systems(Stage::PostUpdateSync, sync_physics_system);
 }
 
 } // namespace engine

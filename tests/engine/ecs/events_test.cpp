@@ -79,18 +79,19 @@ TEST_P(EveryFrameReader, MissesNoEventFromAWriterInAnyStage) {
         app.update();
     }
     // An event sent after the reader ran is read in the next frame, so the fifth is still due.
-    const std::vector<int> expected =
-        GetParam() == Stage::First ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 2, 3, 4};
+    const std::vector<int> expected = GetParam() == Stage::StateTransition
+                                          ? std::vector<int>{1, 2, 3, 4, 5}
+                                          : std::vector<int>{1, 2, 3, 4};
     EXPECT_EQ(seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, EveryFrameReader,
-                         ::testing::Values(Stage::First, Stage::Update, Stage::PostUpdate,
+                         ::testing::Values(Stage::StateTransition, Stage::Update, Stage::PostUpdate,
                                            Stage::Last),
                          [](const auto& info) {
                              switch (info.param) {
-                             case Stage::First:
-                                 return "WriterInFirst";
+                             case Stage::StateTransition:
+                                 return "WriterBeforeTheReader";
                              case Stage::Update:
                                  return "WriterAfterTheReader";
                              case Stage::PostUpdate:
