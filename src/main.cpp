@@ -51,7 +51,7 @@ void spawn_light(engine::Commands& commands, float illuminance, glm::quat rotati
 void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
            engine::ResMut<engine::Assets<engine::StandardMaterial>> materials,
            engine::Res<WendrilDensity> density, engine::Res<MazeConfig> config) {
-    spawn_camera(commands, glm::vec3(0.0f, 1.6f, 0.0f));
+    spawn_camera(commands, start_eye);
     // The stronger light shines upward (+50 degrees about X) and the weaker one exactly opposite,
     // so no face of the maze is left to the ambient light alone.
     spawn_light(commands, 15000.0f, rotation_xyz(50.0f, -30.0f, 0.0f));

@@ -125,12 +125,6 @@ class World {
                                        std::string(type_name<R>()));
         return *r;
     }
-    template <typename R>
-    void remove_resource() {
-        if (const std::size_t i = type_index<R>(); i < resources_.size()) {
-            resources_[i].reset();
-        }
-    }
 
     // --- Change ticks ---------------------------------------------------------------------------
 

@@ -46,13 +46,6 @@ void spawn_drawn_solid(engine::Commands& commands, engine::Assets<engine::Mesh>&
                    engine::RigidBody::Static, engine::Collider::box(size));
 }
 
-engine::StandardMaterial opaque(engine::Color colour) {
-    engine::StandardMaterial m;
-    m.base_color = colour;
-    m.alpha_mode = engine::AlphaMode::Opaque;
-    return m;
-}
-
 } // namespace
 
 void spawn_doorway_wall(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
@@ -89,23 +82,23 @@ void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
     const glm::vec2 tile_half{room_half, room_half};
 
     // The floor's collider reaches 0.05 above the drawn plane: movers stand at height 0.05.
-    commands.spawn(
-        MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(tile_half))},
-        engine::MeshMaterial3d{materials.add(opaque(engine::Color::srgb(0.35f, 0.35f, 0.35f)))},
-        engine::Transform::from_translation(centre), engine::RigidBody::Static,
-        engine::Collider::box(floor_collider_size));
+    commands.spawn(MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(tile_half))},
+                   engine::MeshMaterial3d{materials.add(engine::StandardMaterial::from_color(
+                       engine::Color::srgb(0.35f, 0.35f, 0.35f)))},
+                   engine::Transform::from_translation(centre), engine::RigidBody::Static,
+                   engine::Collider::box(floor_collider_size));
 
     // The ceiling faces up like the floor, away from the room: seen from inside it shows its back.
     commands.spawn(
         MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(tile_half))},
-        engine::MeshMaterial3d{materials.add(opaque(engine::Color::srgb(0.0f, 0.0f, 0.0f)))},
+        engine::MeshMaterial3d{materials.add(
+            engine::StandardMaterial::from_color(engine::Color::srgb(0.0f, 0.0f, 0.0f)))},
         engine::Transform::from_translation(centre + glm::vec3{0.0f, ceiling_height, 0.0f}));
 
-    const auto wall_material = materials.add(opaque(engine::Color::srgb(0.18f, 0.18f, 0.18f)));
-    engine::StandardMaterial door;
-    door.base_color = engine::Color::srgba(1.0f, 1.0f, 0.0f, 0.65f);
-    door.alpha_mode = engine::AlphaMode::Blend;
-    const auto door_material = materials.add(door);
+    const auto wall_material = materials.add(engine::StandardMaterial::from_color(wall_color));
+    // Below full alpha, so blended.
+    const auto door_material = materials.add(
+        engine::StandardMaterial::from_color(engine::Color::srgba(1.0f, 1.0f, 0.0f, 0.65f)));
 
     spawn_doorway_wall(commands, meshes,
                        {centre + glm::vec3{0.0f, 0.0f, room_half}, WallRun::AlongX,

@@ -10,7 +10,7 @@ glm::vec3 slide_mover(const engine::MoveAndSlide& physics, engine::Entity mover,
     return physics
         .move_and_slide(shape, transform.translation, transform.rotation, velocity, time_step,
                         movement_slide_settings, engine::QueryFilter::excluding(mover),
-                        accept_every_mover_hit)
+                        engine::accept_every_hit)
         .position;
 }
 

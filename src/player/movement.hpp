@@ -34,13 +34,9 @@ inline const engine::SlideSettings movement_slide_settings{
     .max_planes = 20,
 };
 
-/// The movers' hit callback: it records nothing and lets every surface stop or deflect the motion.
-inline bool accept_every_mover_hit(const engine::SlideHit& /*hit*/) {
-    return true;
-}
-
 /// One mover's query: `shape` posed by `transform` moves with `velocity` (units per second, not
 /// yet scaled by the time step) for `time_step` seconds, meeting every collider but `mover`'s own.
+/// Its hit callback records nothing and lets every surface stop or deflect the motion.
 /// Returns where the shape comes to rest; the velocity left after sliding is of no use to a mover.
 [[nodiscard]] glm::vec3 slide_mover(const engine::MoveAndSlide& physics, engine::Entity mover,
                                     const engine::Collider& shape,

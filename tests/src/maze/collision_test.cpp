@@ -46,7 +46,7 @@ class LevelPhysics {
             at = physics
                      .move_and_slide(capsule, at, glm::quat(1, 0, 0, 0), direction * walk_speed,
                                      step, vennaroth::movement_slide_settings,
-                                     engine::QueryFilter{}, vennaroth::accept_every_mover_hit)
+                                     engine::QueryFilter{}, engine::accept_every_hit)
                      .position;
         }
         return at;
