@@ -25,8 +25,8 @@ using engine::PhysicsWorld;
 using engine::RigidBody;
 
 const glm::quat identity{1.0f, 0.0f, 0.0f, 0.0f};
-const Collider capsule = Collider::capsule(0.3f, 1.1f);
-const Collider cylinder = Collider::cylinder(0.2f, 2.0f);
+const Collider capsule = Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
+const Collider cylinder = Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f);
 constexpr float frame = 1.0f / 60.0f;
 constexpr float room = 9.0f;
 

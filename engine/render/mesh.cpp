@@ -36,9 +36,9 @@ Mesh plane_mesh(glm::vec2 half_size) {
     return m;
 }
 
-Mesh box_mesh(glm::vec3 size) {
+Mesh box_mesh(glm::vec3 full_size) {
     Mesh m;
-    const glm::vec3 h = size * 0.5f;
+    const glm::vec3 h = full_size * 0.5f;
     m.positions.reserve(24);
     m.normals.reserve(24);
     m.uvs.reserve(24);

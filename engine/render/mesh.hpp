@@ -33,8 +33,8 @@ struct CenteredAabb {
 /// [-half_size.y, half_size.y] along Z: one quad, 4 vertices and 2 triangles.
 [[nodiscard]] Mesh plane_mesh(glm::vec2 half_size);
 
-/// A box centred on the origin with full edge lengths `size`: 6 faces of 4 vertices each.
-[[nodiscard]] Mesh box_mesh(glm::vec3 size);
+/// A box centred on the origin with full edge lengths `full_size`: 6 faces of 4 vertices each.
+[[nodiscard]] Mesh box_mesh(glm::vec3 full_size);
 
 /// A cylinder centred on the origin with its axis along Y, from -half_height to +half_height:
 /// one segment along the height with `sides` faces around, and both end caps (a centre vertex

@@ -18,7 +18,8 @@ glm::vec3 body_translation_for_eye(glm::vec3 eye) {
 }
 
 void spawn_camera(engine::Commands& commands, glm::vec3 eye) {
-    const engine::Collider capsule = engine::Collider::capsule(0.3f, 1.1f);
+    const engine::Collider capsule =
+        engine::Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
     const engine::Entity body = commands.spawn(
         PlayerBody{}, engine::RigidBody::Kinematic, engine::ManualPositionIntegration{}, capsule,
         engine::Transform::from_translation(body_translation_for_eye(eye)));

@@ -40,7 +40,8 @@ class LevelPhysics {
     // Where the capsule is after walking from `start` along `direction` for `seconds`.
     glm::vec3 walk(glm::vec3 start, glm::vec3 direction, float seconds) const {
         const auto& physics = app_.world().resource<engine::PhysicsWorld>();
-        const engine::Collider capsule = engine::Collider::capsule(0.3f, 1.1f);
+        const engine::Collider capsule =
+            engine::Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
         glm::vec3 at = start;
         for (float t = 0.0f; t < seconds; t += step) {
             at = physics

@@ -72,11 +72,11 @@ class PlayFixture : public ::testing::Test {
     /// A Wendril as the level spawns it, without the mesh and material that only drawing needs.
     engine::Entity spawn_wendril_at(glm::vec3 position) {
         return world().spawn(Wendril{}, engine::RigidBody::Kinematic,
-                             engine::Collider::cylinder(0.2f, 2.0f),
+                             engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f),
                              engine::Transform::from_translation(position));
     }
     engine::Entity spawn_wall(glm::vec3 centre, glm::vec3 size) {
-        return world().spawn(engine::RigidBody::Static, engine::Collider::box(size),
+        return world().spawn(engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size),
                              engine::Transform::from_translation(centre));
     }
     /// The floor of the centre room: its top at 0.05, where the spawned capsule's bottom is 0.0.
