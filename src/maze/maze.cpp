@@ -15,19 +15,19 @@ void spawn_grid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
     MazeGrid grid = create_maze_grid(config.size);
     generate_layout(grid);
 
-    const std::uint64_t centre = config.size / 2;
+    const std::uint64_t center = config.size / 2;
 
     // Each room is followed by its Wendril roll, so the queue and the draws interleave alike.
     for (std::uint64_t r = 0; r < config.size; ++r) {
         const float z = room_center_coordinate(r, config.size, config.room_size);
         for (std::uint64_t c = 0; c < config.size; ++c) {
             const float x = room_center_coordinate(c, config.size, config.room_size);
-            const glm::vec3 room_centre{x, 0.0f, z};
-            spawn_room(commands, meshes, materials, room_centre, grid.south_open[r][c] != 0,
+            const glm::vec3 room_center{x, 0.0f, z};
+            spawn_room(commands, meshes, materials, room_center, grid.south_open[r][c] != 0,
                        grid.west_open[r][c] != 0);
             // The player starts in the centre room: it never gets a Wendril and costs no draw.
-            if ((r != centre || c != centre) && should_spawn_wendril(wendril_density)) {
-                spawn_wendril(commands, meshes, materials, room_centre);
+            if ((r != center || c != center) && should_spawn_wendril(wendril_density)) {
+                spawn_wendril(commands, meshes, materials, room_center);
             }
         }
     }

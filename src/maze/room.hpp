@@ -58,12 +58,12 @@ void spawn_doorway_wall(engine::Commands& commands, engine::Assets<engine::Mesh>
                         const engine::Handle<engine::StandardMaterial>& wall_material,
                         const engine::Handle<engine::StandardMaterial>& pane_material);
 
-/// Queues one room 9.0 wide and 3.0 high around `centre`: the floor tile, the ceiling, the +Z wall
+/// Queues one room 9.0 wide and 3.0 high around `center`: the floor tile, the ceiling, the +Z wall
 /// with doorway (blocked unless `south_open`) and the -X wall with doorway (blocked unless
 /// `west_open`): 10, 11 or 12 entities, all marked MazeElement. Adds ten new meshes and four new
 /// materials (floor, ceiling, wall, door).
 void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 centre,
+                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 center,
                 bool south_open, bool west_open);
 
 } // namespace vennaroth

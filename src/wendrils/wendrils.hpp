@@ -28,9 +28,9 @@ struct WendrilSpeed {
 /// One roll from the calling thread's generator: true when the room gets a Wendril.
 [[nodiscard]] bool should_spawn_wendril(float density);
 
-/// Queues a Wendril standing on the floor at `room_centre`.
+/// Queues a Wendril standing on the floor at `room_center`.
 void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_centre);
+                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_center);
 
 /// What the pursuit reads and writes. The body and the camera exclude Wendrils and the Wendrils
 /// exclude the body, so the transform read as the chase target is never one that is written.

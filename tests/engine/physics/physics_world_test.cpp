@@ -19,7 +19,7 @@ class BookkeepingTest : public PhysicsTest {
                   identity);
         return entity;
     }
-    static glm::vec3 wall_centre(float x) { return {x + 0.1f, 1.5f, 0.0f}; }
+    static glm::vec3 wall_center(float x) { return {x + 0.1f, 1.5f, 0.0f}; }
 
     /// Where a probe walking along +X stops when only `target` may stop it (every other collider
     /// is passed through), as the -X face of what stopped it; probe_miss when nothing did.
@@ -56,7 +56,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
 
         // Each change is made after a rebuild has put the bodies in an order of its own.
         auto moved = faces.begin();
-        world.set_pose(moved->first, wall_centre(25.0f), identity);
+        world.set_pose(moved->first, wall_center(25.0f), identity);
         moved->second = 25.0f;
         world.flush();
         const Entity removed = std::next(faces.begin(), 3)->first;
@@ -67,7 +67,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
         EXPECT_FALSE(world.contains(removed));
         EXPECT_EQ(face_of(removed), probe_miss);
 
-        world.set_pose(std::next(faces.begin(), 2)->first, wall_centre(1.0f), identity);
+        world.set_pose(std::next(faces.begin(), 2)->first, wall_center(1.0f), identity);
         std::next(faces.begin(), 2)->second = 1.0f;
         expect_faces();
     }
@@ -76,7 +76,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
 TEST_F(BookkeepingTest, AnIdIsItsIndexAndGenerationAndIndicesMayBeSparse) {
     const Entity first{1'000'000, 1};
     const Entity reused{1'000'000, 2};
-    world.add(first, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Kinematic, {}, wall_centre(4.0f),
+    world.add(first, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Kinematic, {}, wall_center(4.0f),
               identity);
     EXPECT_TRUE(world.contains(first));
     EXPECT_FALSE(world.contains(reused));
@@ -84,7 +84,7 @@ TEST_F(BookkeepingTest, AnIdIsItsIndexAndGenerationAndIndicesMayBeSparse) {
     EXPECT_FALSE(world.contains(Entity{1'000'001, 1}));
 
     world.remove(first);
-    world.add(reused, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Static, {}, wall_centre(6.0f),
+    world.add(reused, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Static, {}, wall_center(6.0f),
               identity);
     EXPECT_FALSE(world.contains(first));
     EXPECT_TRUE(world.contains(reused));

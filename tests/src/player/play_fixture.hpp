@@ -75,9 +75,9 @@ class PlayFixture : public ::testing::Test {
                              engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f),
                              engine::Transform::from_translation(position));
     }
-    engine::Entity spawn_wall(glm::vec3 centre, glm::vec3 size) {
+    engine::Entity spawn_wall(glm::vec3 center, glm::vec3 size) {
         return world().spawn(engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size),
-                             engine::Transform::from_translation(centre));
+                             engine::Transform::from_translation(center));
     }
     /// The floor of the centre room: its top at 0.05, where the spawned capsule's bottom is 0.0.
     engine::Entity spawn_floor() { return spawn_wall({0.0f, 0.0f, 0.0f}, {9.0f, 0.1f, 9.0f}); }
