@@ -17,9 +17,12 @@
 #include "wendrils/wendrils.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -27,24 +30,50 @@ namespace vennaroth::game_testing {
 
 inline constexpr float frame_seconds = 1.0f / 60.0f;
 
-/// Standard output captured over a scope; `take` ends the capture and returns what was written.
+/// Standard output replaced by a pipe for the scope. The game writes its lines straight to the
+/// descriptor, and the read end does not block, so `take` returns what has reached the descriptor
+/// since the last take and nothing that still sits in a buffer.
 class StdoutCapture {
   public:
-    StdoutCapture() { ::testing::internal::CaptureStdout(); }
+    StdoutCapture() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        read_ = fds[0];
+        ::fcntl(read_, F_SETFL, O_NONBLOCK);
+    }
     ~StdoutCapture() {
-        if (!taken_) {
-            ::testing::internal::GetCapturedStdout();
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+        }
+        if (read_ >= 0) {
+            ::close(read_);
         }
     }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
+
     std::string take() {
-        taken_ = true;
-        return ::testing::internal::GetCapturedStdout();
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (read_ >= 0 && (n = ::read(read_, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
     }
 
   private:
-    bool taken_ = false;
+    int saved_ = -1;
+    int read_ = -1;
 };
 
 /// Counts the entities that carry all of `Cs`.
