@@ -68,7 +68,7 @@ void BM_Query30kTwoComponentsAndFilter(benchmark::State& state) {
     for (auto _ : state) {
         Query<Transform, const Velocity, Without<Excluded>> q(world, {0, world.advance_tick()});
         for (auto [t, v] : q) {
-            t.translation += v.value * 0.016f;
+            t->translation += v.value * 0.016f;
         }
         benchmark::ClobberMemory();
     }

@@ -11,8 +11,8 @@
 // the same layout, so the entity count (which follows the number of blockers) compares exactly.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "maze/maze.hpp"
 

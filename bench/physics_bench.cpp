@@ -25,8 +25,8 @@ using engine::PhysicsWorld;
 using engine::RigidBody;
 
 const glm::quat identity{1.0f, 0.0f, 0.0f, 0.0f};
-const Collider capsule = Collider::capsule(0.3f, 1.1f);
-const Collider cylinder = Collider::cylinder(0.2f, 2.0f);
+const Collider capsule = Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
+const Collider cylinder = Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f);
 constexpr float frame = 1.0f / 60.0f;
 constexpr float room = 9.0f;
 
@@ -36,7 +36,7 @@ double microseconds(Clock::duration d) {
 
 struct Box {
     glm::vec3 size;
-    glm::vec3 centre;
+    glm::vec3 center;
 };
 
 /// The static boxes of a level of size x size rooms centred on the origin.
@@ -60,16 +60,16 @@ std::vector<Box> level_boxes(int size) {
     const float offset = static_cast<float>(size - 1) * room * 0.5f;
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
-            const glm::vec3 centre{static_cast<float>(column) * room - offset, 0.0f,
+            const glm::vec3 center{static_cast<float>(column) * room - offset, 0.0f,
                                    static_cast<float>(row) * room - offset};
-            boxes.push_back({{9.0f, 0.1f, 9.0f}, centre});
-            wall(centre + glm::vec3{0.0f, 0.0f, 4.5f}, true);
-            wall(centre + glm::vec3{-4.5f, 0.0f, 0.0f}, false);
+            boxes.push_back({{9.0f, 0.1f, 9.0f}, center});
+            wall(center + glm::vec3{0.0f, 0.0f, 4.5f}, true);
+            wall(center + glm::vec3{-4.5f, 0.0f, 0.0f}, false);
             if (row == 0) {
-                wall(centre + glm::vec3{0.0f, 0.0f, -4.5f}, true);
+                wall(center + glm::vec3{0.0f, 0.0f, -4.5f}, true);
             }
             if (column == size - 1) {
-                wall(centre + glm::vec3{4.5f, 0.0f, 0.0f}, false);
+                wall(center + glm::vec3{4.5f, 0.0f, 0.0f}, false);
             }
         }
     }
@@ -81,7 +81,7 @@ struct Level {
     explicit Level(int size) : boxes(level_boxes(size)) {
         for (std::uint32_t i = 0; i < boxes.size(); ++i) {
             world.add(Entity{i, 1}, Collider::box(boxes[i].size), RigidBody::Static, {},
-                      boxes[i].centre, identity);
+                      boxes[i].center, identity);
         }
         world.flush();
     }
@@ -214,7 +214,7 @@ void print_build(int size) {
         auto begin = Clock::now();
         for (std::uint32_t i = 0; i < boxes.size(); ++i) {
             world.add(Entity{i, 1}, Collider::box(boxes[i].size), RigidBody::Static, {},
-                      boxes[i].centre, identity);
+                      boxes[i].center, identity);
         }
         world.flush();
         builds.push_back(microseconds(Clock::now() - begin) / 1000.0);
@@ -289,7 +289,7 @@ void BM_BuildLevel(benchmark::State& state) {
         PhysicsWorld world;
         for (std::uint32_t i = 0; i < boxes.size(); ++i) {
             world.add(Entity{i, 1}, Collider::box(boxes[i].size), RigidBody::Static, {},
-                      boxes[i].centre, identity);
+                      boxes[i].center, identity);
         }
         world.flush();
         benchmark::DoNotOptimize(world);

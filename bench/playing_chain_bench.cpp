@@ -9,8 +9,8 @@
 // other, so every query slides along several contacts).
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "maze/maze.hpp"
 #include "player/camera.hpp"

@@ -72,7 +72,7 @@ void spawn_grid(World& world, Assets<Mesh>& meshes, Assets<StandardMaterial>& ma
         const float hue = static_cast<float>(id % 97) / 97.0f;
         Transform t = Transform::from_xyz(x, y, behind ? depth : -depth)
                           .with_rotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1, 1, 0))));
-        world.spawn(Mesh3d{meshes.add(box_mesh(glm::vec3(size)))},
+        world.spawn(Mesh3d{meshes.add(box_mesh(/*full_size=*/glm::vec3(size)))},
                     MeshMaterial3d{materials.add(
                         StandardMaterial::from_color(Color::srgb(hue, 0.5f, 1.0f - hue)))},
                     GlobalTransform::from(t));

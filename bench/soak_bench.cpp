@@ -16,12 +16,14 @@
 // later game needs, and growth after level 100 is a leak. Level 10 is the second game's ninth
 // level: it has not yet met the tenth, so it may sit a little below the later figures.
 
-#define VENNAROTH_NO_MAIN
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "main.cpp"
+#include "engine/physics/plugin.hpp"
+#include "game/game.hpp"
+#include "main.hpp"
+#include "player/look.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -75,8 +77,9 @@ struct Soak {
         return world().resource<engine::State<vennaroth::GameState>>().current;
     }
     engine::Transform& body() {
-        return *engine::Query<engine::Transform, engine::With<vennaroth::PlayerBody>>(world(), {})
-                    .single();
+        return *world().get<engine::Transform>(
+            *engine::Query<engine::Entity, engine::With<vennaroth::PlayerBody>>(world(), {})
+                 .single());
     }
 
     void walk() {

@@ -2,6 +2,8 @@
 // resources and lays out its schedule, so the tests run exactly the schedule the game runs; `main`
 // puts it on the engine with its window and the physics layer and hands over to the main loop.
 
+#include "main.hpp"
+
 #include "engine/app/app.hpp"
 #include "engine/app/schedule.hpp"
 #include "engine/app/state.hpp"
@@ -46,11 +48,10 @@ void spawn_light(engine::Commands& commands, float illuminance, glm::quat rotati
 
 } // namespace
 
-/// The start-up scene: the rig in the centre room, two lights, the first maze.
 void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
            engine::ResMut<engine::Assets<engine::StandardMaterial>> materials,
            engine::Res<WendrilDensity> density, engine::Res<MazeConfig> config) {
-    spawn_camera(commands, glm::vec3(0.0f, 1.6f, 0.0f));
+    spawn_camera(commands, start_eye);
     // The stronger light shines upward (+50 degrees about X) and the weaker one exactly opposite,
     // so no face of the maze is left to the ambient light alone.
     spawn_light(commands, 15000.0f, rotation_xyz(50.0f, -30.0f, 0.0f));
@@ -58,8 +59,6 @@ void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh
     spawn_grid(commands, *meshes, *materials, density->value, *config);
 }
 
-/// The game's state machine, resources with their start values and schedule, on an app that
-/// already has the engine's plugins (default or headless) and the physics layer's.
 void add_game(engine::App& app) {
     using engine::chain;
     using engine::in_state;

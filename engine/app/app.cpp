@@ -38,15 +38,16 @@ void App::update() {
         started_ = true;
         stage(Stage::Startup);
         stage(Stage::PostStartup);
+        stage(Stage::PostStartupSync);
     }
-    stage(Stage::First);
     for (auto& transition : transitions_) {
         transition(*this);
     }
     stage(Stage::StateTransition);
+    stage(Stage::StateTransitionSync);
     stage(Stage::Update);
     stage(Stage::PostUpdate);
-    stage(Stage::Render);
+    stage(Stage::PostUpdateSync);
     // The exit request is read before the last stage ages the events.
     if (!exit_) {
         world_.resource<Events<AppExit>>().read(exit_cursor_, [this](const AppExit& e) {

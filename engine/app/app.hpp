@@ -66,7 +66,7 @@ class App {
     }
 
     /// Registers a state machine that starts in `S{}`; pending requests are carried out once per
-    /// frame in the StateTransition stage.
+    /// frame, just before the StateTransition stage.
     template <typename S>
     App& init_state() {
         world_.insert_resource(State<S>{});

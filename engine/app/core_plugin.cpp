@@ -1,14 +1,15 @@
 #include "engine/app/core_plugin.hpp"
 
 #include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
+#include "engine/input/mouse_motion.hpp"
 #include "engine/transform/propagate.hpp"
 
 namespace engine {
 
 namespace {
 // An exclusive system: it walks parent links across all entities, so it takes the whole world.
-void propagate_transforms_system(World& world, Local<std::uint32_t> last) {
+void propagate_transforms_system(World& world, Local<Tick> last) {
     propagate_transforms(world, *last);
     *last = world.tick();
 }
@@ -23,6 +24,7 @@ void CorePlugin::build(App& app) const {
     app.init_resource<Keyboard>();
     app.add_event<MouseMotion>();
     app.add_systems(Stage::PostStartup, propagate_transforms_system);
+    app.add_systems(Stage::StateTransition, propagate_transforms_system);
     app.add_systems(Stage::PostUpdate, propagate_transforms_system);
     // "Just pressed" means pressed since the end of the last frame: the platform reports the
     // presses between frames, and they are forgotten once the frame that saw them ends.

@@ -4,21 +4,11 @@
 // the clock, tests set them by hand before `update`.
 
 #include "engine/app/app.hpp"
-#include "engine/assets/assets.hpp"
 
 namespace engine {
 
 struct CorePlugin {
     void build(App& app) const;
 };
-
-/// Registers an asset store, whose unused assets are freed at the end of every frame.
-template <typename T>
-void add_asset(App& app) {
-    if (app.world().get_resource<Assets<T>>() == nullptr) {
-        app.insert_resource(Assets<T>{});
-        app.add_systems(Stage::Last, [](ResMut<Assets<T>> assets) { assets->free_unused(); });
-    }
-}
 
 } // namespace engine

@@ -10,17 +10,21 @@
 
 namespace engine {
 
-/// The stages of a frame, in the order they run. Startup and PostStartup run once, before the
-/// first frame's other stages.
+/// The stages of a frame, in the order they run. The first three run once, on the first frame,
+/// before the others. Drawing is no stage: the window's loop draws after the whole frame.
 enum class Stage : std::uint8_t {
     Startup,         // the game's start-up systems
-    PostStartup,     // engine: derive what start-up spawned (world transforms)
-    First,           // engine: start-of-frame bookkeeping
-    StateTransition, // pending state requests carried out first (exit, then enter systems)
-    Update,          // the game's per-frame systems
-    PostUpdate,      // engine: physics sync, transform propagation, UI layout
-    Render,          // engine: extract the world and draw
-    Last,            // engine: free unused assets, age events, clear per-frame input
+    PostStartup,     // engine: world transforms of what start-up spawned
+    PostStartupSync, // engine: mirrors brought in step (the collision world), after those
+                     // transforms
+    StateTransition, // engine: right after the state machines carried out their pending
+                     // requests (exit, then enter systems): world transforms of what they spawned
+    StateTransitionSync, // engine: mirrors brought in step after those transforms, so Update's
+                         // first frame in a new state collides with the world that state built
+    Update,              // the game's per-frame systems
+    PostUpdate,          // engine: transform propagation, so the next frame reads this one's poses
+    PostUpdateSync,      // engine: mirrors brought in step (the collision world), after propagation
+    Last,                // engine: free unused assets, age events, clear per-frame input
     Count
 };
 

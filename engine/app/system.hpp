@@ -172,7 +172,7 @@ std::function<R(World&, SystemRun&)> bind_params(F f, std::tuple<Ps...>*,
 struct System {
     std::function<void(World&, SystemRun&)> body;
     CommandQueue commands;
-    std::uint32_t last_run = 0;
+    Tick last_run = 0;
 
     /// Runs once: builds the arguments, calls the function, applies the queued commands.
     void run(World& world) {
@@ -187,7 +187,7 @@ struct System {
 struct Condition {
     std::function<bool(World&, SystemRun&)> body;
     CommandQueue commands;
-    std::uint32_t last_run = 0;
+    Tick last_run = 0;
 
     bool test(World& world) {
         SystemRun r{commands, {last_run, world.advance_tick()}};

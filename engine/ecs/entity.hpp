@@ -16,9 +16,6 @@ struct Entity {
     [[nodiscard]] constexpr std::uint64_t bits() const {
         return (std::uint64_t{generation} << 32) | index;
     }
-    [[nodiscard]] static constexpr Entity from_bits(std::uint64_t bits) {
-        return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
-    }
     [[nodiscard]] constexpr bool is_null() const { return index == UINT32_MAX; }
 
     friend constexpr auto operator<=>(Entity, Entity) = default;

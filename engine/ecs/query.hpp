@@ -3,11 +3,14 @@
 //
 //   Query<Entity, const Collider, Transform, With<Body>, Without<Creature>>
 //
-// yields (Entity, const Collider&, Transform&) for each entity that has a Collider, a Transform
-// and a Body and no Creature. `const C` reads; a plain `C` writes (and stamps the component as
-// changed when it is handed out). `With`, `Without`, `Added` and `Changed` only filter. A query
-// with one yielded term yields that reference itself rather than a one-element tuple.
+// yields (Entity, const Collider&, Mut<Transform>) for each entity that has a Collider, a
+// Transform and a Body and no Creature. `const C` reads; a plain `C` is handed out as a `Mut<C>`,
+// which stamps the component as changed at its first write access, so walking without writing
+// changes nothing. `With`, `Without`, `Added` and `Changed` only filter. A query with one yielded
+// term yields that item itself rather than a one-element tuple.
 
+#include "engine/ecs/mut.hpp"
+#include "engine/ecs/tick.hpp"
 #include "engine/ecs/world.hpp"
 
 #include <optional>
@@ -29,8 +32,8 @@ struct Changed {};
 namespace detail {
 
 struct QueryTicks {
-    std::uint32_t last_run = 0; // the tick at which the system last ran (0: never)
-    std::uint32_t this_run = 0;
+    Tick last_run = 0; // the tick at which the system last ran (0: never)
+    Tick this_run = 0; // the tick that this run's writes are stamped with
 };
 
 template <typename C>
@@ -42,20 +45,22 @@ struct StorageTerm {
     }
 };
 
-// A component yielded by reference.
+// A component: `const C` by reference, a writable `C` as a `Mut<C>`.
 template <typename C>
 struct Term : StorageTerm<C> {
     static constexpr bool required = true;
-    using Item = std::tuple<C&>;
+    using Item = std::tuple<std::conditional_t<std::is_const_v<C>, C&, Mut<C>>>;
     [[nodiscard]] bool matches(Entity e, QueryTicks) const {
         return this->storage && this->storage->contains(e);
     }
     Item fetch(Entity e, QueryTicks t) const {
         const std::uint32_t s = this->storage->slot(e);
-        if constexpr (!std::is_const_v<C>) {
-            this->storage->mark_changed(s, t.this_run);
+        if constexpr (std::is_const_v<C>) {
+            return Item{this->storage->at(s)};
+        } else {
+            return Item{
+                Mut<C>(this->storage->at(s), this->storage->changed_tick_ref(s), t.this_run)};
         }
-        return Item{this->storage->at(s)};
     }
 };
 

@@ -6,6 +6,7 @@
 // since the end of the last frame, for backends that mirror components (the physics world).
 
 #include "engine/ecs/entity.hpp"
+#include "engine/ecs/tick.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -39,7 +40,7 @@ class Storage final : public ErasedStorage {
     }
 
     /// Inserts or replaces; either way the slot counts as written at `tick`.
-    T& insert(Entity e, T value, std::uint32_t tick) {
+    T& insert(Entity e, T value, Tick tick) {
         if (const std::uint32_t s = slot(e); s != npos) {
             data_[s] = std::move(value);
             changed_[s] = tick;
@@ -91,15 +92,17 @@ class Storage final : public ErasedStorage {
     [[nodiscard]] Entity entity_at(std::uint32_t s) const { return entities_[s]; }
     [[nodiscard]] const std::vector<Entity>& entities() const { return entities_; }
     [[nodiscard]] T& at(std::uint32_t s) { return data_[s]; }
-    [[nodiscard]] std::uint32_t added_tick(std::uint32_t s) const { return added_[s]; }
-    [[nodiscard]] std::uint32_t changed_tick(std::uint32_t s) const { return changed_[s]; }
-    void mark_changed(std::uint32_t s, std::uint32_t tick) { changed_[s] = tick; }
+    [[nodiscard]] Tick added_tick(std::uint32_t s) const { return added_[s]; }
+    [[nodiscard]] Tick changed_tick(std::uint32_t s) const { return changed_[s]; }
+    /// Where slot `s`'s write stamp lives; valid until the storage gains or loses a component.
+    [[nodiscard]] Tick& changed_tick_ref(std::uint32_t s) { return changed_[s]; }
+    void mark_changed(std::uint32_t s, Tick tick) { changed_[s] = tick; }
 
   private:
     std::vector<std::uint32_t> sparse_;
     std::vector<Entity> entities_;
     std::vector<T> data_;
-    std::vector<std::uint32_t> added_, changed_;
+    std::vector<Tick> added_, changed_;
 };
 
 } // namespace engine

@@ -4,12 +4,14 @@
 // from systems go through `Commands` and are applied between systems.
 
 #include "engine/core/check.hpp"
+#include "engine/core/type_name.hpp"
 #include "engine/ecs/entity.hpp"
+#include "engine/ecs/hierarchy.hpp"
 #include "engine/ecs/storage.hpp"
 #include "engine/ecs/type_index.hpp"
-#include "engine/transform/hierarchy.hpp"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -118,21 +120,17 @@ class World {
     template <typename R>
     [[nodiscard]] R& resource() const {
         R* r = get_resource<R>();
-        ENGINE_CHECK(r != nullptr, "a system asked for a resource that was never inserted");
+        ENGINE_CHECK(r != nullptr, std::string("a system asked for a resource that was never "
+                                               "inserted: ") +
+                                       std::string(type_name<R>()));
         return *r;
-    }
-    template <typename R>
-    void remove_resource() {
-        if (const std::size_t i = type_index<R>(); i < resources_.size()) {
-            resources_[i].reset();
-        }
     }
 
     // --- Change ticks ---------------------------------------------------------------------------
 
     /// The current tick: every system run gets a new one, and writes are stamped with it.
-    [[nodiscard]] std::uint32_t tick() const { return tick_; }
-    std::uint32_t advance_tick() { return ++tick_; }
+    [[nodiscard]] Tick tick() const { return tick_; }
+    Tick advance_tick() { return ++tick_; }
     /// Forgets which components were removed; the engine calls it at the end of every frame.
     void clear_removed();
 
@@ -154,7 +152,7 @@ class World {
     std::size_t live_count_ = 0;
     std::vector<std::unique_ptr<ErasedStorage>> storages_;
     std::vector<std::unique_ptr<ErasedBox>> resources_;
-    std::uint32_t tick_ = 1;
+    Tick tick_ = 1;
 };
 
 } // namespace engine

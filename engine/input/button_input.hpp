@@ -4,10 +4,8 @@
 // next one; `clear_frame` runs at the end of every frame, so "just pressed" means "went down since
 // the last frame ended" and a press is never seen by two frames.
 
-#include "engine/input/keyboard.hpp"
-
 #include <bitset>
-#include <glm/vec2.hpp>
+#include <cstddef>
 #include <initializer_list>
 
 namespace engine {
@@ -54,14 +52,6 @@ class ButtonInput {
   private:
     static std::size_t index(Button b) { return static_cast<std::size_t>(b); }
     std::bitset<N> held_, just_pressed_, just_released_;
-};
-
-/// The keyboard resource.
-using Keyboard = ButtonInput<KeyCode, key_code_count>;
-
-/// One mouse-motion message: the motion since the previous one, x growing to the right.
-struct MouseMotion {
-    glm::vec2 delta{0.0f};
 };
 
 } // namespace engine

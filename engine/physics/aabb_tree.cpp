@@ -34,14 +34,14 @@ void AabbTree::build(std::span<const Aabb> boxes) {
     const auto count = static_cast<std::uint32_t>(boxes.size());
     items_.resize(count);
     std::iota(items_.begin(), items_.end(), 0u);
-    std::vector<glm::vec3> centres(count);
+    std::vector<glm::vec3> centers(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        centres[i] = (boxes[i].min + boxes[i].max) * 0.5f;
+        centers[i] = (boxes[i].min + boxes[i].max) * 0.5f;
     }
     // Every split makes two nodes of one and stops at leaves of at least one box.
     nodes_.reserve(2 * static_cast<std::size_t>(count));
     nodes_.push_back({bounds_of(boxes, items_), 0, count});
-    split(0, boxes, centres);
+    split(0, boxes, centers);
 
     leaf_boxes_.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -54,7 +54,7 @@ void AabbTree::renumber_by_leaf_order() {
 }
 
 void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
-                     std::span<const glm::vec3> centres) {
+                     std::span<const glm::vec3> centers) {
     const Node node = nodes_[node_index]; // a copy: the pushes below may move the nodes
     if (node.count <= max_leaf_size) {
         return;
@@ -62,11 +62,11 @@ void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
     const auto first = items_.begin() + node.first;
     const auto last = first + node.count;
 
-    glm::vec3 low = centres[*first];
+    glm::vec3 low = centers[*first];
     glm::vec3 high = low;
     for (auto it = first; it != last; ++it) {
-        low = glm::min(low, centres[*it]);
-        high = glm::max(high, centres[*it]);
+        low = glm::min(low, centers[*it]);
+        high = glm::max(high, centers[*it]);
     }
     const glm::vec3 spread = high - low;
     const int axis =
@@ -74,7 +74,7 @@ void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
 
     const std::uint32_t half = node.count / 2;
     std::nth_element(first, first + half, last, [&](std::uint32_t a, std::uint32_t b) {
-        return centres[a][axis] < centres[b][axis];
+        return centers[a][axis] < centers[b][axis];
     });
 
     const std::span<const std::uint32_t> items(items_);
@@ -83,8 +83,8 @@ void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
     nodes_.push_back({bounds_of(boxes, items.subspan(node.first + half, node.count - half)),
                       node.first + half, node.count - half});
     nodes_[node_index] = {node.box, child, 0};
-    split(child, boxes, centres);
-    split(child + 1, boxes, centres);
+    split(child, boxes, centers);
+    split(child + 1, boxes, centers);
 }
 
 } // namespace engine::detail

@@ -80,7 +80,7 @@ class AabbTree {
     };
 
     void split(std::uint32_t node_index, std::span<const Aabb> boxes,
-               std::span<const glm::vec3> centres);
+               std::span<const glm::vec3> centers);
 
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> items_; // box indices in leaf order

@@ -46,11 +46,9 @@ struct Collider {
 /// position. This layer integrates nothing anyway; the marker is kept as the game's statement.
 struct ManualPositionIntegration {};
 
-/// Collision layers as bit sets. A query's filter mask is tested against `memberships`;
-/// `filters` says which layers this collider itself wants to meet (kept for body pairs).
+/// Collision layers as a bit set: a query's filter mask is tested against `memberships`.
 struct CollisionLayers {
     std::uint32_t memberships = ~0u;
-    std::uint32_t filters = ~0u;
 };
 
 } // namespace engine

@@ -13,7 +13,7 @@
 
 #include "engine/ecs/entity.hpp"
 #include "engine/physics/components.hpp"
-#include "engine/physics/move_and_slide.hpp"
+#include "engine/physics/slide_query.hpp"
 
 #include <cstddef>
 #include <glm/glm.hpp>

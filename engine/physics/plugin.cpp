@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 // The tick up to which the collision world has seen the entity world's changes.
 struct PhysicsSyncTick {
-    std::uint32_t seen = 0;
+    Tick seen = 0;
 };
 
 void sync_physics_system(World& world) {
@@ -17,7 +17,7 @@ void sync_physics_system(World& world) {
 
 void sync_physics(World& world) {
     PhysicsWorld& physics = world.resource<PhysicsWorld>();
-    std::uint32_t& seen = world.init_resource<PhysicsSyncTick>().seen;
+    Tick& seen = world.init_resource<PhysicsSyncTick>().seen;
     Storage<Collider>* colliders = world.storage_if<Collider>();
     Storage<Transform>* transforms = world.storage_if<Transform>();
     if (colliders != nullptr) {
@@ -62,11 +62,11 @@ void sync_physics(World& world) {
 
 void PhysicsPlugins::build(App& app) const {
     app.insert_resource(PhysicsWorld{});
-    app.add_systems(Stage::PostStartup, sync_physics_system);
+    app.add_systems(Stage::PostStartupSync, sync_physics_system);
     // After a state change's exit and enter systems: a level they rebuilt is what the frame's
     // movers collide with, not the one they despawned.
-    app.add_systems(Stage::StateTransition, sync_physics_system);
-    app.add_systems(Stage::PostUpdate, sync_physics_system);
+    app.add_systems(Stage::StateTransitionSync, sync_physics_system);
+    app.add_systems(Stage::PostUpdateSync, sync_physics_system);
 }
 
 } // namespace engine

@@ -3,7 +3,7 @@
 // renderer reads them once a frame, after transforms and visibility have been derived.
 
 #include "engine/assets/assets.hpp"
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 
@@ -39,8 +39,7 @@ struct Camera3d {
 /// rotation).
 struct DirectionalLight {
     Color color = Color::white();
-    float illuminance = 10000.0f; // lux, on a surface facing the light
-    bool shadows_enabled = false; // shadows are not drawn yet; kept for settings compatibility
+    float illuminance = 10000.0f; // lux, on a surface facing the light; no light casts shadows
 };
 
 /// Resource: the background of every frame where nothing is drawn.

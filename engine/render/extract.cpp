@@ -1,6 +1,6 @@
 #include "engine/render/extract.hpp"
 
-#include "engine/transform/hierarchy.hpp"
+#include "engine/ecs/hierarchy.hpp"
 #include "engine/transform/transform.hpp"
 
 #include <glm/geometric.hpp>

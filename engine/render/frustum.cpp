@@ -27,7 +27,7 @@ glm::mat4 view_matrix(const glm::mat4& camera_world) {
     return v;
 }
 
-Aabb transform_aabb(const Aabb& local, const glm::mat4& world) {
+CenteredAabb transform_aabb(const CenteredAabb& local, const glm::mat4& world) {
     const glm::vec3 center = glm::vec3(world * glm::vec4(local.center, 1.0f));
     glm::vec3 extents{0.0f};
     for (int col = 0; col < 3; ++col) {
@@ -51,7 +51,7 @@ Frustum Frustum::from_view_projection(const glm::mat4& m) {
     return f;
 }
 
-bool Frustum::intersects(const Aabb& box) const {
+bool Frustum::intersects(const CenteredAabb& box) const {
     for (const glm::vec4& p : planes) {
         const glm::vec3 n(p);
         // The box's reach towards the plane's inside, and its centre's signed distance.

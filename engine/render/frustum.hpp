@@ -23,7 +23,7 @@ namespace engine {
 
 /// A world-space box around `local` carried by the affine `world` (Arvo's method: exact for the
 /// transformed box's corners, never smaller than the transformed shape).
-[[nodiscard]] Aabb transform_aabb(const Aabb& local, const glm::mat4& world);
+[[nodiscard]] CenteredAabb transform_aabb(const CenteredAabb& local, const glm::mat4& world);
 
 /// Six planes with inward normals: (n, d) with dot(n, p) + d >= 0 inside.
 struct Frustum {
@@ -35,7 +35,7 @@ struct Frustum {
 
     /// False only when `box` lies wholly on the outside of some plane. Boxes near a corner of the
     /// frustum may pass without being visible; that only costs a draw, never a missing one.
-    [[nodiscard]] bool intersects(const Aabb& box) const;
+    [[nodiscard]] bool intersects(const CenteredAabb& box) const;
 };
 
 } // namespace engine

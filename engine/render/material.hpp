@@ -1,7 +1,7 @@
 #pragma once
 // The lit standard material: metallic-roughness parameters for physically based shading.
 
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 
 #include <cstdint>
 

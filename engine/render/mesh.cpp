@@ -36,9 +36,9 @@ Mesh plane_mesh(glm::vec2 half_size) {
     return m;
 }
 
-Mesh box_mesh(glm::vec3 size) {
+Mesh box_mesh(glm::vec3 full_size) {
     Mesh m;
-    const glm::vec3 h = size * 0.5f;
+    const glm::vec3 h = full_size * 0.5f;
     m.positions.reserve(24);
     m.normals.reserve(24);
     m.uvs.reserve(24);
@@ -97,7 +97,7 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
     for (int cap = 0; cap < 2; ++cap) {
         const float y = cap == 0 ? half_height : -half_height;
         const glm::vec3 n{0.0f, cap == 0 ? 1.0f : -1.0f, 0.0f};
-        const auto centre = static_cast<std::uint32_t>(m.positions.size());
+        const auto center = static_cast<std::uint32_t>(m.positions.size());
         m.positions.push_back({0.0f, y, 0.0f});
         m.normals.push_back(n);
         m.uvs.push_back({0.5f, 0.5f});
@@ -108,21 +108,21 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
             m.uvs.push_back({0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)});
         }
         for (std::uint32_t i = 0; i < sides; ++i) {
-            const std::uint32_t a = centre + 1 + i;
-            const std::uint32_t b = centre + 1 + (i + 1) % sides;
+            const std::uint32_t a = center + 1 + i;
+            const std::uint32_t b = center + 1 + (i + 1) % sides;
             // From above the ring runs clockwise (from +Z towards +X), so the top cap takes
             // (centre, a, b) and the bottom cap, seen from below, the reverse.
             if (cap == 0) {
-                m.indices.insert(m.indices.end(), {centre, a, b});
+                m.indices.insert(m.indices.end(), {center, a, b});
             } else {
-                m.indices.insert(m.indices.end(), {centre, b, a});
+                m.indices.insert(m.indices.end(), {center, b, a});
             }
         }
     }
     return m;
 }
 
-Aabb compute_aabb(const Mesh& mesh) {
+CenteredAabb compute_aabb(const Mesh& mesh) {
     if (mesh.positions.empty()) {
         return {};
     }

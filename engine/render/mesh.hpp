@@ -19,8 +19,9 @@ struct Mesh {
     std::vector<std::uint32_t> indices;
 };
 
-/// An axis-aligned box given by its centre and half extents (all >= 0 for a non-empty box).
-struct Aabb {
+/// An axis-aligned box given by its centre and half extents (all >= 0 for a non-empty box); the
+/// collision world keeps its own boxes by corners (physics/aabb_tree.hpp).
+struct CenteredAabb {
     glm::vec3 center{0.0f};
     glm::vec3 half_extents{0.0f};
 
@@ -32,8 +33,8 @@ struct Aabb {
 /// [-half_size.y, half_size.y] along Z: one quad, 4 vertices and 2 triangles.
 [[nodiscard]] Mesh plane_mesh(glm::vec2 half_size);
 
-/// A box centred on the origin with full edge lengths `size`: 6 faces of 4 vertices each.
-[[nodiscard]] Mesh box_mesh(glm::vec3 size);
+/// A box centred on the origin with full edge lengths `full_size`: 6 faces of 4 vertices each.
+[[nodiscard]] Mesh box_mesh(glm::vec3 full_size);
 
 /// A cylinder centred on the origin with its axis along Y, from -half_height to +half_height:
 /// one segment along the height with `sides` faces around, and both end caps (a centre vertex
@@ -42,6 +43,6 @@ struct Aabb {
 
 /// The smallest axis-aligned box around the mesh's positions in its own frame; an empty box at
 /// the origin for a mesh without vertices.
-[[nodiscard]] Aabb compute_aabb(const Mesh& mesh);
+[[nodiscard]] CenteredAabb compute_aabb(const Mesh& mesh);
 
 } // namespace engine

@@ -4,7 +4,7 @@
 // tested without a window, and the vectors keep their capacity from frame to frame.
 
 #include "engine/assets/assets.hpp"
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 #include "engine/render/components.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"

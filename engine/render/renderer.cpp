@@ -1,10 +1,10 @@
 #include "engine/render/renderer.hpp"
 
 #include "engine/core/check.hpp"
+#include "engine/gl/gl_program.hpp"
 #include "engine/render/draw_order.hpp"
 #include "engine/render/exposure.hpp"
 #include "engine/render/frustum.hpp"
-#include "engine/render/gl_program.hpp"
 #include "engine/render/range_allocator.hpp"
 #include "engine/render/renderer_shaders.hpp"
 
@@ -64,7 +64,7 @@ struct Renderer::Impl {
     struct GpuMesh {
         std::uint64_t vertex_offset = 0, vertex_count = 0; // in vertices
         std::uint64_t index_offset = 0, index_count = 0;   // in indices
-        Aabb aabb;
+        CenteredAabb aabb;
         std::uint32_t refs = 0;
         ContentHash hash;
     };
@@ -626,7 +626,7 @@ struct Renderer::Impl {
             if (gpu == npos || material == nullptr || gpu_meshes[gpu].index_count == 0) {
                 continue;
             }
-            const Aabb box = transform_aabb(gpu_meshes[gpu].aabb, d.world);
+            const CenteredAabb box = transform_aabb(gpu_meshes[gpu].aabb, d.world);
             if (!frustum.intersects(box)) {
                 continue;
             }

@@ -26,7 +26,7 @@ void derive_subtree(World& world, Entity e, const GlobalTransform& parent, bool 
 
 } // namespace
 
-void propagate_transforms(World& world, std::uint32_t since) {
+void propagate_transforms(World& world, Tick since) {
     Storage<Transform>* transforms = world.storage_if<Transform>();
     if (transforms == nullptr) {
         return;

@@ -8,6 +8,6 @@ namespace engine {
 /// compose their parent's with theirs. Only subtrees with a transform added or written, or a
 /// parent link made, since `since` are recomputed; an entity without a `GlobalTransform` yet gets
 /// one.
-void propagate_transforms(World& world, std::uint32_t since);
+void propagate_transforms(World& world, Tick since);
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/ui/extract_ui.hpp"
 
-#include "engine/transform/hierarchy.hpp"
+#include "engine/ecs/hierarchy.hpp"
 
 #include <algorithm>
 

@@ -28,8 +28,8 @@
 // in-flow children placed along the main axis with the gaps between them. Fitting treats a
 // percentage of a parent that is itself being fitted as Auto, since that size is not known yet.
 
+#include "engine/core/color.hpp"
 #include "engine/ecs/entity.hpp"
-#include "engine/render/color.hpp"
 #include "engine/ui/font.hpp"
 #include "engine/ui/node.hpp"
 

@@ -2,13 +2,13 @@
 // The UI data model: plain components that an entity carries to be laid out and drawn as a UI box
 // over the 3D view. A UI entity carries `Node` (a `Text` entity without one is laid out as a node
 // with the default settings, sized by its text). Lengths are logical pixels, multiplied by the
-// window's scale factor when laid out; colours are sRGB (engine/render/color.hpp).
+// window's scale factor when laid out; colours are sRGB (engine/core/color.hpp).
 //
 // The layout is a small subset of flexbox: a node places its in-flow (relative) children one after
 // another along its main axis (x for Row, y for Column), separated by the gap, and aligns each of
 // them on the cross axis. There is no wrapping, growing, shrinking, padding or margin.
 
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 
 #include <cstdint>
 #include <string>

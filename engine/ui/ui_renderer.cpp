@@ -1,6 +1,6 @@
 #include "engine/ui/ui_renderer.hpp"
 
-#include "engine/render/gl_program.hpp"
+#include "engine/gl/gl_program.hpp"
 
 #include <algorithm>
 #include <cstddef>

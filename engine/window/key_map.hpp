@@ -2,7 +2,7 @@
 // GLFW's key tokens name physical positions on a US layout, as KeyCode does; this is the table
 // between them. Engine-internal: the token is GLFW's plain int.
 
-#include "engine/input/keyboard.hpp"
+#include "engine/input/key_code.hpp"
 
 namespace engine {
 

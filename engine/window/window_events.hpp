@@ -3,8 +3,9 @@
 // resources. Kept apart from the windowing backend so the input rules are tested without a
 // display.
 
-#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/input/keyboard.hpp"
+#include "engine/input/mouse_motion.hpp"
 
 #include <cstdint>
 #include <glm/vec2.hpp>

@@ -2,8 +2,8 @@
 
 #include "engine/core/time.hpp"
 #include "engine/ecs/events.hpp"
-#include "engine/render/frame_renderer.hpp"
 #include "engine/window/frame_clock.hpp"
+#include "engine/window/frame_renderer.hpp"
 #include "engine/window/window.hpp"
 
 #include <algorithm>

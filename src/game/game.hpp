@@ -11,7 +11,7 @@
 #include "engine/app/state.hpp"
 #include "engine/app/system.hpp"
 #include "engine/assets/assets.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/transform/transform.hpp"

@@ -2,6 +2,7 @@
 // now in force, and the rig (which is not part of any level) is put back at its spawn pose.
 
 #include "game/game.hpp"
+#include "player/camera.hpp"
 
 namespace vennaroth {
 
@@ -22,14 +23,14 @@ void reset_player_position(
     engine::Query<engine::Transform, engine::With<PlayerBody>> bodies,
     engine::Query<engine::Transform, PlayerCamera, engine::Without<PlayerBody>> cameras) {
     // Body and camera are found and reset independently: a missing one leaves the other reset.
-    if (engine::Transform* body = bodies.single(); body != nullptr) {
-        body->translation = glm::vec3(0.0f, 0.85f, 0.0f);
-        body->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (auto body = bodies.single()) {
+        (*body)->translation = body_translation_for_eye(start_eye); // (0, 0.85, 0)
+        (*body)->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     }
     if (auto camera = cameras.single()) {
         auto& [transform, player_camera] = *camera;
-        transform.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-        player_camera.pitch = 0.0f;
+        transform->rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        player_camera->pitch = 0.0f;
     }
 }
 

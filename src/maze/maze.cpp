@@ -15,22 +15,19 @@ void spawn_grid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
     MazeGrid grid = create_maze_grid(config.size);
     generate_layout(grid);
 
-    // Half the distance between the first and the last room centre of a row: centres the maze on
-    // the origin, where the centre room and the player's start lie.
-    const float offset = (static_cast<float>(config.size) - 1.0f) * config.room_size * 0.5f;
-    const std::uint64_t centre = config.size / 2;
+    const std::uint64_t center = config.size / 2;
 
     // Each room is followed by its Wendril roll, so the queue and the draws interleave alike.
     for (std::uint64_t r = 0; r < config.size; ++r) {
-        const float z = static_cast<float>(r) * config.room_size - offset;
+        const float z = room_center_coordinate(r, config.size, config.room_size);
         for (std::uint64_t c = 0; c < config.size; ++c) {
-            const float x = static_cast<float>(c) * config.room_size - offset;
-            const glm::vec3 room_centre{x, 0.0f, z};
-            spawn_room(commands, meshes, materials, room_centre, grid.south_open[r][c] != 0,
+            const float x = room_center_coordinate(c, config.size, config.room_size);
+            const glm::vec3 room_center{x, 0.0f, z};
+            spawn_room(commands, meshes, materials, room_center, grid.south_open[r][c] != 0,
                        grid.west_open[r][c] != 0);
             // The player starts in the centre room: it never gets a Wendril and costs no draw.
-            if ((r != centre || c != centre) && should_spawn_wendril(wendril_density)) {
-                spawn_wendril(commands, meshes, materials, room_centre);
+            if ((r != center || c != center) && should_spawn_wendril(wendril_density)) {
+                spawn_wendril(commands, meshes, materials, room_center);
             }
         }
     }
@@ -39,11 +36,10 @@ void spawn_grid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
 
     // A fixed 55 x 55 ground: from size 7 on the maze outgrows it and the floor tiles carry the
     // player. Just below the floor tiles, so the two never fight for depth.
-    engine::StandardMaterial ground;
-    ground.base_color = engine::Color::srgb(0.75f, 0.75f, 0.75f);
-    ground.alpha_mode = engine::AlphaMode::Opaque;
-    commands.spawn(MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh({27.5f, 27.5f}))},
-                   engine::MeshMaterial3d{materials.add(ground)},
+    commands.spawn(MazeElement{},
+                   engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/{27.5f, 27.5f}))},
+                   engine::MeshMaterial3d{materials.add(engine::StandardMaterial::from_color(
+                       engine::Color::srgb(0.75f, 0.75f, 0.75f)))},
                    engine::Transform::from_xyz(0.0f, -0.05f, 0.0f));
 }
 

@@ -41,16 +41,9 @@ glm::vec3 wall_offset(WallRun run, float along, float up) {
 void spawn_drawn_solid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                        const engine::Handle<engine::StandardMaterial>& material, glm::vec3 size,
                        glm::vec3 at) {
-    commands.spawn(MazeElement{}, engine::Mesh3d{meshes.add(engine::box_mesh(size))},
+    commands.spawn(MazeElement{}, engine::Mesh3d{meshes.add(engine::box_mesh(/*full_size=*/size))},
                    engine::MeshMaterial3d{material}, engine::Transform::from_translation(at),
-                   engine::RigidBody::Static, engine::Collider::box(size));
-}
-
-engine::StandardMaterial opaque(engine::Color colour) {
-    engine::StandardMaterial m;
-    m.base_color = colour;
-    m.alpha_mode = engine::AlphaMode::Opaque;
-    return m;
+                   engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size));
 }
 
 } // namespace
@@ -69,50 +62,51 @@ void spawn_doorway_wall(engine::Commands& commands, engine::Assets<engine::Mesh>
                       wall_box(run, doorway_width, lintel_height, wall_thickness),
                       wall.middle + wall_offset(run, 0.0f, lintel_y));
 
-    const glm::vec3 doorway_centre = wall.middle + wall_offset(run, 0.0f, doorway_y);
-    commands.spawn(MazeElement{},
-                   engine::Mesh3d{meshes.add(engine::box_mesh(
-                       wall_box(run, doorway_width, doorway_height, pane_thickness)))},
-                   engine::MeshMaterial3d{pane_material},
-                   engine::Transform::from_translation(doorway_centre));
+    const glm::vec3 doorway_center = wall.middle + wall_offset(run, 0.0f, doorway_y);
+    const glm::vec3 pane_size = wall_box(run, doorway_width, doorway_height, pane_thickness);
+    commands.spawn(
+        MazeElement{}, engine::Mesh3d{meshes.add(engine::box_mesh(/*full_size=*/pane_size))},
+        engine::MeshMaterial3d{pane_material}, engine::Transform::from_translation(doorway_center));
     if (wall.blocked) {
-        commands.spawn(MazeElement{}, engine::Transform::from_translation(doorway_centre),
+        const glm::vec3 blocker_size =
+            wall_box(run, doorway_width, doorway_height, wall.blocker_thickness);
+        commands.spawn(MazeElement{}, engine::Transform::from_translation(doorway_center),
                        engine::RigidBody::Static,
-                       engine::Collider::box(
-                           wall_box(run, doorway_width, doorway_height, wall.blocker_thickness)));
+                       engine::Collider::box(/*full_size=*/blocker_size));
     }
 }
 
 void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 centre,
+                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 center,
                 bool south_open, bool west_open) {
     const glm::vec2 tile_half{room_half, room_half};
 
     // The floor's collider reaches 0.05 above the drawn plane: movers stand at height 0.05.
-    commands.spawn(
-        MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(tile_half))},
-        engine::MeshMaterial3d{materials.add(opaque(engine::Color::srgb(0.35f, 0.35f, 0.35f)))},
-        engine::Transform::from_translation(centre), engine::RigidBody::Static,
-        engine::Collider::box(floor_collider_size));
+    commands.spawn(MazeElement{},
+                   engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/tile_half))},
+                   engine::MeshMaterial3d{materials.add(engine::StandardMaterial::from_color(
+                       engine::Color::srgb(0.35f, 0.35f, 0.35f)))},
+                   engine::Transform::from_translation(center), engine::RigidBody::Static,
+                   engine::Collider::box(/*full_size=*/floor_collider_size));
 
     // The ceiling faces up like the floor, away from the room: seen from inside it shows its back.
     commands.spawn(
-        MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(tile_half))},
-        engine::MeshMaterial3d{materials.add(opaque(engine::Color::srgb(0.0f, 0.0f, 0.0f)))},
-        engine::Transform::from_translation(centre + glm::vec3{0.0f, ceiling_height, 0.0f}));
+        MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/tile_half))},
+        engine::MeshMaterial3d{materials.add(
+            engine::StandardMaterial::from_color(engine::Color::srgb(0.0f, 0.0f, 0.0f)))},
+        engine::Transform::from_translation(center + glm::vec3{0.0f, ceiling_height, 0.0f}));
 
-    const auto wall_material = materials.add(opaque(engine::Color::srgb(0.18f, 0.18f, 0.18f)));
-    engine::StandardMaterial door;
-    door.base_color = engine::Color::srgba(1.0f, 1.0f, 0.0f, 0.65f);
-    door.alpha_mode = engine::AlphaMode::Blend;
-    const auto door_material = materials.add(door);
+    const auto wall_material = materials.add(engine::StandardMaterial::from_color(wall_color));
+    // Below full alpha, so blended.
+    const auto door_material = materials.add(
+        engine::StandardMaterial::from_color(engine::Color::srgba(1.0f, 1.0f, 0.0f, 0.65f)));
 
     spawn_doorway_wall(commands, meshes,
-                       {centre + glm::vec3{0.0f, 0.0f, room_half}, WallRun::AlongX,
+                       {center + glm::vec3{0.0f, 0.0f, room_half}, WallRun::AlongX,
                         room_blocker_thickness, !south_open},
                        wall_material, door_material);
     spawn_doorway_wall(commands, meshes,
-                       {centre + glm::vec3{-room_half, 0.0f, 0.0f}, WallRun::AlongZ,
+                       {center + glm::vec3{-room_half, 0.0f, 0.0f}, WallRun::AlongZ,
                         room_blocker_thickness, !west_open},
                        wall_material, door_material);
 }

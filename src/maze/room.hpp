@@ -8,6 +8,7 @@
 // the blockers decide which ones can be passed.
 
 #include "engine/assets/assets.hpp"
+#include "engine/core/color.hpp"
 #include "engine/ecs/commands.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -16,6 +17,21 @@
 #include <glm/vec3.hpp>
 
 namespace vennaroth {
+
+/// The colour of every wall, the rooms' and the outer ones.
+inline constexpr engine::Color wall_color = engine::Color::srgb(0.18f, 0.18f, 0.18f);
+
+/// Half the distance between the first and the last room centre of a row of `size` rooms: the
+/// maze is centred on the origin, where the centre room and the player's start lie.
+[[nodiscard]] inline float room_center_offset(std::uint64_t size, float room_size) {
+    return (static_cast<float>(size) - 1.0f) * room_size * 0.5f;
+}
+
+/// The X of column `index`'s room centres, or the Z of row `index`'s.
+[[nodiscard]] inline float room_center_coordinate(std::uint64_t index, std::uint64_t size,
+                                                  float room_size) {
+    return static_cast<float>(index) * room_size - room_center_offset(size, room_size);
+}
 
 /// The direction along which a wall with doorway runs.
 enum class WallRun : std::uint8_t {
@@ -42,12 +58,12 @@ void spawn_doorway_wall(engine::Commands& commands, engine::Assets<engine::Mesh>
                         const engine::Handle<engine::StandardMaterial>& wall_material,
                         const engine::Handle<engine::StandardMaterial>& pane_material);
 
-/// Queues one room 9.0 wide and 3.0 high around `centre`: the floor tile, the ceiling, the +Z wall
+/// Queues one room 9.0 wide and 3.0 high around `center`: the floor tile, the ceiling, the +Z wall
 /// with doorway (blocked unless `south_open`) and the -X wall with doorway (blocked unless
 /// `west_open`): 10, 11 or 12 entities, all marked MazeElement. Adds ten new meshes and four new
 /// materials (floor, ceiling, wall, door).
 void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 centre,
+                engine::Assets<engine::StandardMaterial>& materials, glm::vec3 center,
                 bool south_open, bool west_open);
 
 } // namespace vennaroth

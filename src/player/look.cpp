@@ -13,8 +13,7 @@ void mouse_look(engine::EventReader<engine::MouseMotion> motion,
         sum_x += m.delta.x;
         sum_y += m.delta.y;
     });
-    // Handing out a body's transform stamps it as written, so a still mouse must not reach the
-    // query at all. The vertical sum only decides this: the view never tilts.
+    // A still mouse writes nothing. The vertical sum only decides this: the view never tilts.
     if (sum_x == 0.0f && sum_y == 0.0f) {
         return;
     }
@@ -23,14 +22,15 @@ void mouse_look(engine::EventReader<engine::MouseMotion> motion,
     const float h = sum_x * sensitivity->value * -0.5f;
     const float s = std::sin(h);
     const float c = std::cos(h);
-    for (engine::Transform& t : bodies) {
+    for (engine::Mut<engine::Transform> t : bodies) {
         // turn * q with turn = (0, s, 0, c), written out so that no zero term takes part in the
         // rounding. Not renormalised: the drift over a level is far below anything visible.
-        const glm::quat q = t.rotation;
-        t.rotation.x = c * q.x + s * q.z;
-        t.rotation.y = c * q.y + s * q.w;
-        t.rotation.z = c * q.z - s * q.x;
-        t.rotation.w = c * q.w - s * q.y;
+        glm::quat& r = t->rotation;
+        const glm::quat q = r;
+        r.x = c * q.x + s * q.z;
+        r.y = c * q.y + s * q.w;
+        r.z = c * q.z - s * q.x;
+        r.w = c * q.w - s * q.y;
     }
 }
 

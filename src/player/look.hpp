@@ -2,7 +2,7 @@
 // Mouse look: horizontal mouse motion turns the player's body about the world's vertical axis.
 
 #include "engine/app/system.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/mouse_motion.hpp"
 #include "engine/transform/transform.hpp"
 
 namespace vennaroth {

@@ -10,7 +10,7 @@ glm::vec3 slide_mover(const engine::MoveAndSlide& physics, engine::Entity mover,
     return physics
         .move_and_slide(shape, transform.translation, transform.rotation, velocity, time_step,
                         movement_slide_settings, engine::QueryFilter::excluding(mover),
-                        accept_every_mover_hit)
+                        engine::accept_every_hit)
         .position;
 }
 
@@ -31,7 +31,7 @@ void player_movement(engine::Res<engine::Keyboard> keyboard,
     if (keyboard->any_pressed({KeyCode::D, KeyCode::ArrowRight})) {
         x += 1.0f;
     }
-    // No key, no query: a body resting inside a collider stays exactly where it is.
+    // No key, no query and no write: a body resting inside a collider stays exactly where it is.
     if (x == 0.0f && z == 0.0f) {
         return;
     }
@@ -41,9 +41,9 @@ void player_movement(engine::Res<engine::Keyboard> keyboard,
 
     for (auto [entity, collider, transform] : bodies) {
         // The body only ever turns about Y, so the walk stays horizontal.
-        const glm::vec3 direction = transform.rotation * local;
+        const glm::vec3 direction = transform->rotation * local;
         const glm::vec3 velocity = direction * speed->value;
-        transform.translation =
+        transform->translation =
             slide_mover(physics, entity, collider, transform, velocity, time->delta_seconds);
     }
 }

@@ -5,10 +5,10 @@
 
 #include "engine/app/system.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/physics/move_and_slide.hpp"
-#include "engine/physics/plugin.hpp"
+#include "engine/physics/slide_query.hpp"
 #include "engine/transform/transform.hpp"
 #include "player/look.hpp"
 
@@ -34,13 +34,9 @@ inline const engine::SlideSettings movement_slide_settings{
     .max_planes = 20,
 };
 
-/// The movers' hit callback: it records nothing and lets every surface stop or deflect the motion.
-inline bool accept_every_mover_hit(const engine::SlideHit& /*hit*/) {
-    return true;
-}
-
 /// One mover's query: `shape` posed by `transform` moves with `velocity` (units per second, not
 /// yet scaled by the time step) for `time_step` seconds, meeting every collider but `mover`'s own.
+/// Its hit callback records nothing and lets every surface stop or deflect the motion.
 /// Returns where the shape comes to rest; the velocity left after sliding is of no use to a mover.
 [[nodiscard]] glm::vec3 slide_mover(const engine::MoveAndSlide& physics, engine::Entity mover,
                                     const engine::Collider& shape,

@@ -6,6 +6,7 @@
 #include "wendrils/wendrils.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace vennaroth {
 
@@ -17,8 +18,8 @@ constexpr float stop_distance_squared = 0.01f;
 } // namespace
 
 void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendrils wendrils,
-                      MovingWendrils moved, engine::Res<WendrilSpeed> speed,
-                      engine::Res<engine::Time> time, engine::MoveAndSlide physics) {
+                      engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time,
+                      engine::MoveAndSlide physics) {
     // With no player or an ambiguous one there is nobody to chase and no view to freeze in.
     const engine::Transform* body = bodies.single();
     if (body == nullptr) {
@@ -35,7 +36,7 @@ void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendril
         look * (1.0f / std::sqrt(look.x * look.x + look.y * look.y + look.z * look.z));
 
     for (auto [entity, collider, transform] : wendrils) {
-        const glm::vec3 w = transform.translation;
+        const glm::vec3 w = std::as_const(transform)->translation;
 
         // Only the horizontal offset counts: heights never hide or reveal a Wendril. One straight
         // above or below the eye has no direction and counts as unseen.
@@ -57,7 +58,7 @@ void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendril
         const glm::vec3 velocity = to_player * (1.0f / std::sqrt(distance_squared)) * speed->value;
         const glm::vec3 rest =
             slide_mover(physics, entity, collider, transform, velocity, time->delta_seconds);
-        moved.get(entity)->translation = rest;
+        transform->translation = rest;
     }
 }
 

@@ -17,15 +17,16 @@ bool should_spawn_wendril(float density) {
 }
 
 void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_centre) {
-    const engine::Collider collider = engine::Collider::cylinder(0.2f, 2.0f);
-    auto mesh = meshes.add(engine::cylinder_mesh(0.2f, 1.0f, 32));
+                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_center) {
+    const engine::Collider collider = engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f);
+    auto mesh =
+        meshes.add(engine::cylinder_mesh(/*radius=*/0.2f, /*half_height=*/1.0f, /*sides=*/32));
     auto material =
         materials.add(engine::StandardMaterial::from_color(engine::Color::srgb(1.0f, 0.0f, 0.0f)));
     // Standing on the floor: the cylinder's centre is half its height above the room centre.
     commands.spawn(MazeElement{}, Wendril{}, engine::RigidBody::Kinematic, collider,
                    engine::Mesh3d{std::move(mesh)}, engine::MeshMaterial3d{std::move(material)},
-                   engine::Transform::from_translation(room_centre + glm::vec3{0.0f, 1.0f, 0.0f}));
+                   engine::Transform::from_translation(room_center + glm::vec3{0.0f, 1.0f, 0.0f}));
 }
 
 } // namespace vennaroth

@@ -28,30 +28,24 @@ struct WendrilSpeed {
 /// One roll from the calling thread's generator: true when the room gets a Wendril.
 [[nodiscard]] bool should_spawn_wendril(float density);
 
-/// Queues a Wendril standing on the floor at `room_centre`.
+/// Queues a Wendril standing on the floor at `room_center`.
 void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
-                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_centre);
+                   engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_center);
 
 /// What the pursuit reads and writes. The body and the camera exclude Wendrils and the Wendrils
-/// exclude the body, so the transform read as the chase target is never one that is written. The
-/// Wendrils are read through `PursuingWendrils` and only those that move are written through
-/// `MovingWendrils`: a query that hands out a transform stamps it as written, and a Wendril that
-/// stands must be left untouched.
+/// exclude the body, so the transform read as the chase target is never one that is written.
 using PursuedBody =
     engine::Query<const engine::Transform, engine::With<PlayerBody>, engine::Without<Wendril>>;
 using PursuitCamera = engine::Query<const engine::GlobalTransform, engine::With<PlayerCamera>,
                                     engine::Without<Wendril>>;
-using PursuingWendrils =
-    engine::Query<engine::Entity, const engine::Collider, const engine::Transform,
-                  engine::With<Wendril>, engine::Without<PlayerBody>>;
-using MovingWendrils =
-    engine::Query<engine::Transform, engine::With<Wendril>, engine::Without<PlayerBody>>;
+using PursuingWendrils = engine::Query<engine::Entity, const engine::Collider, engine::Transform,
+                                       engine::With<Wendril>, engine::Without<PlayerBody>>;
 
 /// Moves every Wendril outside the camera's view cone straight at the player's body through the
-/// movers' move-and-slide query (player/movement.hpp). Needs exactly one body and one camera;
-/// otherwise nothing moves. Defined in wendrils/pursuit.cpp.
+/// movers' move-and-slide query (player/movement.hpp); a Wendril that stands is not written.
+/// Needs exactly one body and one camera; otherwise nothing moves. Defined in wendrils/pursuit.cpp.
 void wendril_movement(PursuedBody bodies, PursuitCamera cameras, PursuingWendrils wendrils,
-                      MovingWendrils moved, engine::Res<WendrilSpeed> speed,
-                      engine::Res<engine::Time> time, engine::MoveAndSlide physics);
+                      engine::Res<WendrilSpeed> speed, engine::Res<engine::Time> time,
+                      engine::MoveAndSlide physics);
 
 } // namespace vennaroth

@@ -1,10 +1,11 @@
 #include "engine/app/app.hpp"
 #include "engine/app/core_plugin.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -66,6 +67,32 @@ TEST_F(AppTest, StartupRunsOnceBeforeTheFirstPerFrameStage) {
     app.update();
     app.update();
     EXPECT_EQ(log(), (std::vector<std::string>{"spawn", "saw 1", "saw 1"}));
+}
+
+TEST_F(AppTest, StagesRunInTheirDeclaredOrderWhateverOrderTheyAreFilledIn) {
+    // Plugins fill stages in the order they are added; the frame's order must not follow it (the
+    // physics sync comes after transform propagation even when its plugin is added first).
+    const std::pair<Stage, const char*> stages[] = {
+        {Stage::Last, "Last"},
+        {Stage::PostUpdateSync, "PostUpdateSync"},
+        {Stage::PostUpdate, "PostUpdate"},
+        {Stage::Update, "Update"},
+        {Stage::StateTransitionSync, "StateTransitionSync"},
+        {Stage::StateTransition, "StateTransition"},
+        {Stage::PostStartupSync, "PostStartupSync"},
+        {Stage::PostStartup, "PostStartup"},
+        {Stage::Startup, "Startup"},
+    };
+    for (const auto& [stage, name] : stages) {
+        app.add_systems(stage, [name](ResMut<Log> l) { l->lines.emplace_back(name); });
+    }
+    app.update();
+    app.update();
+    EXPECT_EQ(log(), (std::vector<std::string>{"Startup", "PostStartup", "PostStartupSync",
+                                               "StateTransition", "StateTransitionSync", "Update",
+                                               "PostUpdate", "PostUpdateSync", "Last",
+                                               "StateTransition", "StateTransitionSync", "Update",
+                                               "PostUpdate", "PostUpdateSync", "Last"}));
 }
 
 TEST_F(AppTest, EachRegistrationIsItsOwnInstance) {

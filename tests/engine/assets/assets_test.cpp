@@ -1,5 +1,6 @@
 #include "engine/app/app.hpp"
 #include "engine/app/core_plugin.hpp"
+#include "engine/assets/add_asset.hpp"
 #include "engine/assets/assets.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #include "engine/app/app.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -65,7 +67,13 @@ TEST(Events, ReadersInSystemsKeepTheirOwnCursors) {
 
 // A writer in any stage of the frame, a reader in the per-frame stage: the reader gets every event
 // exactly once, whether it was sent before or after the reader ran in its frame.
-class EveryFrameReader : public ::testing::TestWithParam<Stage> {};
+struct WriterStage {
+    const char* name;
+    Stage stage;
+    friend void PrintTo(const WriterStage& w, std::ostream* os) { *os << w.name; }
+};
+
+class EveryFrameReader : public ::testing::TestWithParam<WriterStage> {};
 
 TEST_P(EveryFrameReader, MissesNoEventFromAWriterInAnyStage) {
     App app;
@@ -74,30 +82,23 @@ TEST_P(EveryFrameReader, MissesNoEventFromAWriterInAnyStage) {
     app.add_systems(Stage::Update, [&seen](EventReader<Ping> r) {
         r.read([&](const Ping& p) { seen.push_back(p.n); });
     });
-    app.add_systems(GetParam(), [](Local<int> n, EventWriter<Ping> w) { w.send({++*n}); });
+    app.add_systems(GetParam().stage, [](Local<int> n, EventWriter<Ping> w) { w.send({++*n}); });
     for (int frame = 0; frame < 5; ++frame) {
         app.update();
     }
     // An event sent after the reader ran is read in the next frame, so the fifth is still due.
-    const std::vector<int> expected =
-        GetParam() == Stage::First ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{1, 2, 3, 4};
+    const std::vector<int> expected = GetParam().stage == Stage::StateTransition
+                                          ? std::vector<int>{1, 2, 3, 4, 5}
+                                          : std::vector<int>{1, 2, 3, 4};
     EXPECT_EQ(seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, EveryFrameReader,
-                         ::testing::Values(Stage::First, Stage::Update, Stage::PostUpdate,
-                                           Stage::Last),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Stage::First:
-                                 return "WriterInFirst";
-                             case Stage::Update:
-                                 return "WriterAfterTheReader";
-                             case Stage::PostUpdate:
-                                 return "WriterInPostUpdate";
-                             default:
-                                 return "WriterInLast";
-                             }
-                         });
+                         ::testing::Values(WriterStage{"WriterBeforeTheReader",
+                                                       Stage::StateTransition},
+                                           WriterStage{"WriterAfterTheReader", Stage::Update},
+                                           WriterStage{"WriterInPostUpdate", Stage::PostUpdate},
+                                           WriterStage{"WriterInLast", Stage::Last}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

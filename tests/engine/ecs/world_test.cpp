@@ -1,24 +1,11 @@
-#include "engine/app/system.hpp"
-#include "engine/ecs/commands.hpp"
-#include "engine/ecs/query.hpp"
 #include "engine/ecs/world.hpp"
+#include "test_components.hpp"
 
 #include <gtest/gtest.h>
-#include <string>
 #include <vector>
 
-using namespace engine;
-
+namespace engine::test {
 namespace {
-
-struct Position {
-    float x = 0.0f;
-};
-struct Name {
-    std::string value;
-};
-struct Marker {};
-struct Other {};
 
 TEST(World, DespawnedIdNeverAliasesTheEntityThatReusesItsSlot) {
     World world;
@@ -108,135 +95,44 @@ TEST(World, RemovedComponentsAreLoggedUntilCleared) {
     EXPECT_TRUE(world.storage<Position>().removed().empty());
 }
 
-// --- Queries
-// --------------------------------------------------------------------------------------
-
-class QueryTest : public ::testing::Test {
-  protected:
-    template <typename... Ts>
-    Query<Ts...> query() {
-        return Query<Ts...>(world, {0, world.advance_tick()});
-    }
-    World world;
-};
-
-TEST_F(QueryTest, WithAndWithoutFilterTheMatches) {
-    const Entity plain = world.spawn(Position{1.0f});
-    const Entity marked = world.spawn(Position{2.0f}, Marker{});
-    const Entity both = world.spawn(Position{3.0f}, Marker{}, Other{});
-
-    auto collect = [](auto q) {
-        std::vector<Entity> out;
-        for (auto [e, p] : q) {
-            (void)p;
-            out.push_back(e);
-        }
-        return out;
+TEST(WorldDeathTest, BrokenPreconditionsStopWithTheirMessageAndTheFailedCheck) {
+    struct Case {
+        const char* name;
+        void (*act)(World&);
+        const char* expected;
     };
-    EXPECT_EQ(collect(query<Entity, const Position>()), (std::vector<Entity>{plain, marked, both}));
-    EXPECT_EQ(collect(query<Entity, const Position, With<Marker>>()),
-              (std::vector<Entity>{marked, both}));
-    EXPECT_EQ(collect(query<Entity, const Position, With<Marker>, Without<Other>>()),
-              (std::vector<Entity>{marked}));
-    EXPECT_EQ(collect(query<Entity, const Position, With<Name>>()), std::vector<Entity>{});
-}
-
-TEST_F(QueryTest, SingleIsTheOneMatchOrNothing) {
-    EXPECT_EQ(query<Position>().single(), nullptr);
-    const Entity a = world.spawn(Position{1.0f});
-    ASSERT_NE(query<Position>().single(), nullptr);
-    EXPECT_EQ(query<Position>().single()->x, 1.0f);
-    auto pair = query<Entity, const Position>().single();
-    ASSERT_TRUE(pair.has_value());
-    EXPECT_EQ(std::get<0>(*pair), a);
-    world.spawn(Position{2.0f});
-    EXPECT_EQ(query<Position>().single(), nullptr);
-    EXPECT_FALSE((query<Entity, const Position>().single().has_value()));
-}
-
-TEST_F(QueryTest, OnlyMutableTermsMarkComponentsChanged) {
-    const Entity written = world.spawn(Position{1.0f});
-    world.spawn(Position{2.0f}, Marker{});
-    const std::uint32_t after_spawn = world.advance_tick();
-
-    for (Position& p : query<Position, Without<Marker>>()) {
-        p.x = 7.0f;
+    const Case cases[] = {
+        {"insert on a dead entity",
+         [](World& w) {
+             const Entity e = w.spawn_empty();
+             w.despawn(e);
+             w.insert(e, Marker{});
+         },
+         "assertion failed: insert on a dead entity\n  check \\(alive\\(e\\)\\) at "
+         ".*world\\.hpp:[0-9]+"},
+        {"child of a dead parent",
+         [](World& w) {
+             const Entity parent = w.spawn_empty();
+             w.despawn(parent);
+             w.add_child(parent, w.spawn_empty());
+         },
+         "assertion failed: add_child with a dead entity\n  check \\(alive\\(parent\\) && "
+         "alive\\(child\\)\\) at .*world\\.cpp:[0-9]+"},
+        // The message names the missing type, so a fixture that forgot one is told which.
+        {"missing resource", [](World& w) { (void)w.resource<Position>(); },
+         "assertion failed: a system asked for a resource that was never inserted: "
+         "engine::test::Position\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                World world;
+                c.act(world);
+            },
+            c.expected);
     }
-    for (const Position& p : query<const Position>()) {
-        (void)p;
-    }
-
-    EXPECT_EQ(world.get<Position>(written)->x, 7.0f);
-    Query<Entity, Changed<Position>> changed(world, {after_spawn, world.advance_tick()});
-    ASSERT_TRUE(changed.single().has_value());
-    EXPECT_EQ(*changed.single(), written);
-}
-
-TEST_F(QueryTest, AddedSeesOnlyComponentsAddedSinceTheLastRun) {
-    world.spawn(Position{});
-    const std::uint32_t last_run = world.advance_tick();
-    world.advance_tick();
-    const Entity fresh = world.spawn(Position{});
-    Query<Entity, Added<Position>> q(world, {last_run, world.advance_tick()});
-    ASSERT_TRUE(q.single().has_value());
-    EXPECT_EQ(*q.single(), fresh);
-}
-
-// --- Commands
-// -------------------------------------------------------------------------------------
-
-TEST(Commands, ApplyInTheOrderQueued) {
-    World world;
-    CommandQueue queue;
-    Commands commands(world, queue);
-    const Entity e = commands.spawn(Name{"first"});
-    commands.insert(e, Name{"second"});
-    commands.add([](World& w) { w.insert_resource(Position{3.0f}); });
-    commands.despawn(e);
-    const Entity kept = commands.spawn(Name{"kept"});
-
-    EXPECT_EQ(world.get<Name>(e), nullptr); // nothing happens before the queue is applied
-    queue.apply(world);
-
-    EXPECT_FALSE(world.alive(e));
-    EXPECT_EQ(world.get<Name>(kept)->value, "kept");
-    EXPECT_EQ(world.resource<Position>().x, 3.0f);
-    EXPECT_TRUE(queue.empty());
-}
-
-TEST(Commands, ReservedChildIsSpawnedWithItsParentLink) {
-    World world;
-    CommandQueue queue;
-    Commands commands(world, queue);
-    const Entity parent = commands.spawn(Marker{});
-    const Entity child = commands.spawn_child(parent, Name{"child"});
-    EXPECT_NE(parent, child);
-    queue.apply(world);
-
-    ASSERT_NE(world.get<ChildOf>(child), nullptr);
-    EXPECT_EQ(world.get<ChildOf>(child)->parent, parent);
-    EXPECT_EQ(world.get<Children>(parent)->entities, std::vector<Entity>{child});
-    EXPECT_EQ(world.get<Name>(child)->value, "child");
-}
-
-TEST(Commands, QueueSurvivesManyLargeCommandsAcrossBlocks) {
-    // More than one arena block of commands holding heap-owning components.
-    World world;
-    CommandQueue queue;
-    Commands commands(world, queue);
-    std::vector<Entity> spawned;
-    for (int i = 0; i < 5000; ++i) {
-        spawned.push_back(
-            commands.spawn(Name{std::string(40, 'a') + std::to_string(i)}, Position{float(i)}));
-    }
-    queue.apply(world);
-    for (int i = 0; i < 5000; ++i) {
-        EXPECT_EQ(world.get<Name>(spawned[i])->value, std::string(40, 'a') + std::to_string(i));
-    }
-    // The queue is reused.
-    commands.despawn(spawned[0]);
-    queue.apply(world);
-    EXPECT_EQ(world.entity_count(), 4999u);
 }
 
 } // namespace
+} // namespace engine::test

@@ -1,8 +1,9 @@
 #include "engine/app/app.hpp"
 #include "engine/app/core_plugin.hpp"
-#include "engine/input/button_input.hpp"
+#include "engine/input/keyboard.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 using namespace engine;
@@ -15,6 +16,8 @@ struct KeyCase {
     bool held_before;        // down since an earlier frame
     std::vector<bool> calls; // press (true) and release (false), in the order reported
     bool held, just_pressed, just_released;
+    // CTest lists a case by its name, not by the bytes of the struct.
+    friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class KeyboardFrame : public ::testing::TestWithParam<KeyCase> {};

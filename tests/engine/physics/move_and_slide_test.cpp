@@ -269,7 +269,7 @@ class MoverTest : public PhysicsTest {
     void SetUp() override {
         add_floor();
         self = add_kinematic(capsule, start);
-        other = add_kinematic(capsule, {0.0f, capsule_standing_y, -2.0f}, {0b10u, ~0u});
+        other = add_kinematic(capsule, {0.0f, capsule_standing_y, -2.0f}, {0b10u});
     }
     const glm::vec3 start{0.0f, capsule_standing_y, 0.0f};
     Entity self;

@@ -25,10 +25,10 @@ class PhysicsTest : public ::testing::Test {
   protected:
     Entity next_entity() { return Entity{next_index_++, 1}; }
 
-    Entity add_box(glm::vec3 full_size, glm::vec3 centre, glm::quat rotation = identity,
+    Entity add_box(glm::vec3 full_size, glm::vec3 center, glm::quat rotation = identity,
                    CollisionLayers layers = {}) {
         const Entity entity = next_entity();
-        world.add(entity, Collider::box(full_size), RigidBody::Static, layers, centre, rotation);
+        world.add(entity, Collider::box(full_size), RigidBody::Static, layers, center, rotation);
         return entity;
     }
     /// A floor slab 40 x 0.1 x 40 with its top at floor_top.

@@ -4,6 +4,7 @@
 #include "physics_fixture.hpp"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace engine::test {
@@ -18,7 +19,7 @@ class BookkeepingTest : public PhysicsTest {
                   identity);
         return entity;
     }
-    static glm::vec3 wall_centre(float x) { return {x + 0.1f, 1.5f, 0.0f}; }
+    static glm::vec3 wall_center(float x) { return {x + 0.1f, 1.5f, 0.0f}; }
 
     /// Where a probe walking along +X stops when only `target` may stop it (every other collider
     /// is passed through), as the -X face of what stopped it; probe_miss when nothing did.
@@ -55,7 +56,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
 
         // Each change is made after a rebuild has put the bodies in an order of its own.
         auto moved = faces.begin();
-        world.set_pose(moved->first, wall_centre(25.0f), identity);
+        world.set_pose(moved->first, wall_center(25.0f), identity);
         moved->second = 25.0f;
         world.flush();
         const Entity removed = std::next(faces.begin(), 3)->first;
@@ -66,7 +67,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
         EXPECT_FALSE(world.contains(removed));
         EXPECT_EQ(face_of(removed), probe_miss);
 
-        world.set_pose(std::next(faces.begin(), 2)->first, wall_centre(1.0f), identity);
+        world.set_pose(std::next(faces.begin(), 2)->first, wall_center(1.0f), identity);
         std::next(faces.begin(), 2)->second = 1.0f;
         expect_faces();
     }
@@ -75,7 +76,7 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
 TEST_F(BookkeepingTest, AnIdIsItsIndexAndGenerationAndIndicesMayBeSparse) {
     const Entity first{1'000'000, 1};
     const Entity reused{1'000'000, 2};
-    world.add(first, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Kinematic, {}, wall_centre(4.0f),
+    world.add(first, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Kinematic, {}, wall_center(4.0f),
               identity);
     EXPECT_TRUE(world.contains(first));
     EXPECT_FALSE(world.contains(reused));
@@ -83,12 +84,72 @@ TEST_F(BookkeepingTest, AnIdIsItsIndexAndGenerationAndIndicesMayBeSparse) {
     EXPECT_FALSE(world.contains(Entity{1'000'001, 1}));
 
     world.remove(first);
-    world.add(reused, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Static, {}, wall_centre(6.0f),
+    world.add(reused, Collider::box({0.2f, 3.0f, 3.0f}), RigidBody::Static, {}, wall_center(6.0f),
               identity);
     EXPECT_FALSE(world.contains(first));
     EXPECT_TRUE(world.contains(reused));
     EXPECT_EQ(world.size(), 1u);
     EXPECT_NEAR(face_of(reused), 6.0f, 2e-3f);
+}
+
+// Each broken precondition stops the program with its own message, then the failed condition and
+// its place in the source.
+TEST(PhysicsWorldDeathTest, BrokenPreconditionsStopWithTheirMessage) {
+    struct Case {
+        const char* name;
+        void (*act)(PhysicsWorld&);
+        const char* message;
+    };
+    static const Collider wall = Collider::box({1.0f, 1.0f, 1.0f});
+    static constexpr Entity some{7, 1};
+    const Case cases[] = {
+        {"added twice",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+         },
+         "PhysicsWorld::add: the entity, or a stale id of its index, has a collider"},
+        {"zero size",
+         [](PhysicsWorld& w) {
+             w.add(some, Collider::box({1.0f, 0.0f, 1.0f}), RigidBody::Static, {}, {}, identity);
+         },
+         "PhysicsWorld::add: collider sizes must be > 0"},
+        {"rotation not unit",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Kinematic, {}, {}, glm::quat(2.0f, 0.0f, 0.0f, 0.0f));
+         },
+         "PhysicsWorld::add: rotation must be a unit quaternion"},
+        {"pose of an unknown entity", [](PhysicsWorld& w) { w.set_pose(some, {}, identity); },
+         "PhysicsWorld::set_pose: the entity has no collider"},
+        {"removal of an unknown entity", [](PhysicsWorld& w) { w.remove(some); },
+         "PhysicsWorld::remove: the entity has no collider"},
+        {"query before flush",
+         [](PhysicsWorld& w) {
+             w.add(some, wall, RigidBody::Static, {}, {}, identity);
+             (void)w.move_and_slide(capsule, {5.0f, 0.0f, 0.0f}, identity, {}, frame,
+                                    SlideSettings{}, {}, accept_every_hit);
+         },
+         "PhysicsWorld::move_and_slide: static changes wait for flush\\(\\)"},
+        {"too many exclusions",
+         [](PhysicsWorld&) {
+             QueryFilter filter;
+             for (std::uint32_t i = 0; i <= QueryFilter::max_excluded; ++i) {
+                 filter.exclude(Entity{i, 1});
+             }
+         },
+         "QueryFilter excludes at most max_excluded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            std::string("assertion failed: ") + c.message + "\n  check \\(.*\\) at .*:[0-9]+";
+        EXPECT_DEATH(
+            {
+                PhysicsWorld world;
+                c.act(world);
+            },
+            expected);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/app/core_plugin.hpp"
+#include "engine/physics/move_and_slide.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/transform/transform.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(PhysicsSyncTest, WrittenTransformMovesTheCollider) {
     make_system([wall](Query<Entity, Transform> q) {
         for (auto [e, t] : q) {
             if (e == wall) {
-                t.translation.x = 3.0f;
+                t->translation.x = 3.0f;
             }
         }
     }).run(app.world());

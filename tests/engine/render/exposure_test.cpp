@@ -1,4 +1,4 @@
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 #include "engine/render/exposure.hpp"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@ Frustum camera_frustum(glm::vec3 position, float yaw = 0.0f) {
     return Frustum::from_view_projection(vp);
 }
 
-Aabb unit_box_at(glm::vec3 c) {
+CenteredAabb unit_box_at(glm::vec3 c) {
     return {c, glm::vec3(0.5f)};
 }
 
@@ -64,12 +64,12 @@ TEST(FrustumCulling, PlanesAreNormalised) {
 }
 
 TEST(TransformedAabb, EnclosesTheMovedTurnedAndScaledBox) {
-    const Aabb local{{1.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.5f}};
+    const CenteredAabb local{{1.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.5f}};
     Transform t = Transform::from_xyz(10.0f, 0.0f, 0.0f)
                       .with_rotation(glm::angleAxis(std::numbers::pi_v<float> / 2.0f,
                                                     glm::vec3(0.0f, 1.0f, 0.0f)));
     t.scale = glm::vec3(2.0f);
-    const Aabb world = transform_aabb(local, t.to_matrix());
+    const CenteredAabb world = transform_aabb(local, t.to_matrix());
     // A quarter turn about Y takes +X to -Z: the centre (1, 0, 0) scaled by 2 lands at
     // (10, 0, -2), and the X and Z extents swap.
     EXPECT_NEAR(world.center.x, 10.0f, 1e-5f);

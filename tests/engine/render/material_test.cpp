@@ -34,7 +34,6 @@ TEST(RenderComponents, DefaultsAreTheEngines) {
     EXPECT_EQ(Camera3d{}.projection.near, 0.1f);
     EXPECT_EQ(Camera3d{}.projection.far, 1000.0f);
     EXPECT_EQ(DirectionalLight{}.illuminance, 10000.0f);
-    EXPECT_FALSE(DirectionalLight{}.shadows_enabled);
     EXPECT_EQ(DirectionalLight{}.color, Color::white());
     EXPECT_EQ(AmbientLight{}.brightness, 80.0f);
     EXPECT_EQ(Visibility{}, Visibility::Inherited);

@@ -42,7 +42,7 @@ TEST(MeshBuilders, PlaneIsOneQuadFacingUp) {
     for (const glm::vec3& n : m.normals) {
         EXPECT_EQ(n, glm::vec3(0.0f, 1.0f, 0.0f));
     }
-    const Aabb box = compute_aabb(m);
+    const CenteredAabb box = compute_aabb(m);
     EXPECT_EQ(box.center, glm::vec3(0.0f));
     EXPECT_EQ(box.half_extents, glm::vec3(4.5f, 0.0f, 2.0f));
 }
@@ -52,7 +52,7 @@ TEST(MeshBuilders, BoxHasSixFlatFacesOfTheGivenFullSize) {
     expect_well_formed(m, "box");
     EXPECT_EQ(m.positions.size(), 24u);
     EXPECT_EQ(m.indices.size(), 36u);
-    const Aabb box = compute_aabb(m);
+    const CenteredAabb box = compute_aabb(m);
     EXPECT_EQ(box.center, glm::vec3(0.0f));
     EXPECT_NEAR(box.half_extents.x, 2.0f, 1e-6f);
     EXPECT_NEAR(box.half_extents.y, 1.5f, 1e-6f);
@@ -92,7 +92,7 @@ TEST(MeshBuilders, CylinderHasSidesAndBothCaps) {
         }
         EXPECT_EQ(up, static_cast<int>(c.sides + 1));
         EXPECT_EQ(down, static_cast<int>(c.sides + 1));
-        const Aabb box = compute_aabb(m);
+        const CenteredAabb box = compute_aabb(m);
         EXPECT_NEAR(box.half_extents.y, c.half_height, 1e-6f);
         // The ring touches the radius at angle 0 (+Z); elsewhere it reaches at least the inner
         // circle of the polygon.
@@ -112,10 +112,10 @@ TEST(MeshBuilders, DefaultCylinderHas32Sides) {
 TEST(MeshAabb, EnclosesOffCentreVerticesAndIsEmptyForNoVertices) {
     Mesh m;
     m.positions = {{1, 2, 3}, {-1, 4, 3}, {0, 2, 7}};
-    const Aabb box = compute_aabb(m);
+    const CenteredAabb box = compute_aabb(m);
     EXPECT_EQ(box.min(), glm::vec3(-1, 2, 3));
     EXPECT_EQ(box.max(), glm::vec3(1, 4, 7));
-    const Aabb empty = compute_aabb(Mesh{});
+    const CenteredAabb empty = compute_aabb(Mesh{});
     EXPECT_EQ(empty.center, glm::vec3(0.0f));
     EXPECT_EQ(empty.half_extents, glm::vec3(0.0f));
 }

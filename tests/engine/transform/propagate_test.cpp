@@ -56,7 +56,7 @@ struct Mover {
 
 void move_movers(Query<Transform, const Mover> q) {
     for (auto [t, m] : q) {
-        t.translation += m.step;
+        t->translation += m.step;
     }
 }
 

@@ -15,62 +15,19 @@ namespace {
 
 using engine::KeyCode;
 using game_testing::GameApp;
-
-/// Standard output replaced by a pipe for the scope. The read end does not block, so `available`
-/// shows what has reached the descriptor so far and nothing that still sits in a buffer.
-class StdoutPipe {
-  public:
-    StdoutPipe() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[1]);
-        read_ = fds[0];
-        ::fcntl(read_, F_SETFL, O_NONBLOCK);
-    }
-    ~StdoutPipe() {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-        }
-        if (read_ >= 0) {
-            ::close(read_);
-        }
-    }
-    StdoutPipe(const StdoutPipe&) = delete;
-    StdoutPipe& operator=(const StdoutPipe&) = delete;
-
-    std::string available() {
-        std::string text;
-        char buffer[4096];
-        ssize_t n = 0;
-        while (read_ >= 0 && (n = ::read(read_, buffer, sizeof buffer)) > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-
-  private:
-    int saved_ = -1;
-    int read_ = -1;
-};
+using game_testing::StdoutCapture;
 
 TEST(ProgressLines, EachLineIsInStandardOutputAsSoonAsItIsPrinted) {
     GameApp game;
     game.step();
-    StdoutPipe out;
+    StdoutCapture out;
     game.win();
-    EXPECT_EQ(out.available(), "Level score: 4500\nTotal score: 4500\n");
+    EXPECT_EQ(out.take(), "Level score: 4500\nTotal score: 4500\n");
     game.tap(KeyCode::Enter);
-    EXPECT_EQ(out.available(), "ENTER PRESSED - VictoryChoice\n");
+    EXPECT_EQ(out.take(), "ENTER PRESSED - VictoryChoice\n");
     game.step();
     game.tap(KeyCode::O);
-    EXPECT_EQ(out.available(), "Wendril density increased to 0.30\n");
+    EXPECT_EQ(out.take(), "Wendril density increased to 0.30\n");
 }
 
 /// Plays on from start-up through a win, an upgrade, a defeat and a restart, printing on the way;

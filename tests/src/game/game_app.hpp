@@ -4,54 +4,76 @@
 // keys between frames and reads the world, the state and standard output.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/components.hpp"
 #include "engine/ui/node.hpp"
 #include "game/game.hpp"
+#include "main.hpp"
 #include "maze/maze.hpp"
 #include "player/look.hpp"
 #include "wendrils/wendrils.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-
-namespace vennaroth {
-// The application shell's entry points, defined in src/main.cpp.
-void setup(engine::Commands commands, engine::ResMut<engine::Assets<engine::Mesh>> meshes,
-           engine::ResMut<engine::Assets<engine::StandardMaterial>> materials,
-           engine::Res<WendrilDensity> density, engine::Res<MazeConfig> config);
-void add_game(engine::App& app);
-} // namespace vennaroth
 
 namespace vennaroth::game_testing {
 
 inline constexpr float frame_seconds = 1.0f / 60.0f;
 
-/// Standard output captured over a scope; `take` ends the capture and returns what was written.
+/// Standard output replaced by a pipe for the scope. The game writes its lines straight to the
+/// descriptor, and the read end does not block, so `take` returns what has reached the descriptor
+/// since the last take and nothing that still sits in a buffer.
 class StdoutCapture {
   public:
-    StdoutCapture() { ::testing::internal::CaptureStdout(); }
+    StdoutCapture() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        read_ = fds[0];
+        ::fcntl(read_, F_SETFL, O_NONBLOCK);
+    }
     ~StdoutCapture() {
-        if (!taken_) {
-            ::testing::internal::GetCapturedStdout();
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDOUT_FILENO);
+            ::close(saved_);
+        }
+        if (read_ >= 0) {
+            ::close(read_);
         }
     }
     StdoutCapture(const StdoutCapture&) = delete;
     StdoutCapture& operator=(const StdoutCapture&) = delete;
+
     std::string take() {
-        taken_ = true;
-        return ::testing::internal::GetCapturedStdout();
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (read_ >= 0 && (n = ::read(read_, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+        return text;
     }
 
   private:
-    bool taken_ = false;
+    int saved_ = -1;
+    int read_ = -1;
 };
 
 /// Counts the entities that carry all of `Cs`.

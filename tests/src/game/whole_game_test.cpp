@@ -52,7 +52,7 @@ std::vector<glm::vec3> way_out(engine::World& world) {
     const int n = static_cast<int>(config.size);
     const float room = config.room_size;
     const float offset = (static_cast<float>(n) - 1.0f) * room * 0.5f;
-    auto centre = [&](int r, int c) {
+    auto center = [&](int r, int c) {
         return glm::vec3(static_cast<float>(c) * room - offset, 0.85f,
                          static_cast<float>(r) * room - offset);
     };
@@ -69,8 +69,8 @@ std::vector<glm::vec3> way_out(engine::World& world) {
         const int r = at / n, c = at % n;
         for (const auto& s : steps) {
             const int nr = r + s[0], nc = c + s[1];
-            const glm::vec3 next = centre(nr, nc); // outside the grid for an outer doorway
-            const glm::vec3 door = doorway(centre(r, c), next);
+            const glm::vec3 next = center(nr, nc); // outside the grid for an outer doorway
+            const glm::vec3 door = doorway(center(r, c), next);
             if (blocked(world, door)) {
                 continue;
             }
@@ -81,7 +81,7 @@ std::vector<glm::vec3> way_out(engine::World& world) {
                         glm::vec3(static_cast<float>(s[1]), 0.0f, static_cast<float>(s[0])) * 2.0f,
                     door};
                 for (int k = at;; k = from[static_cast<std::size_t>(k)]) {
-                    path.push_back(centre(k / n, k % n));
+                    path.push_back(center(k / n, k % n));
                     if (k == from[static_cast<std::size_t>(k)]) {
                         break; // the centre room, where the walk starts
                     }

@@ -81,7 +81,6 @@ TEST(Application, StartUpLights) {
         EXPECT_EQ(transform.scale, glm::vec3(1.0f));
         // Every other setting is the engine's default: white, no shadows.
         EXPECT_EQ(light.color, engine::DirectionalLight{}.color);
-        EXPECT_FALSE(light.shadows_enabled);
         EXPECT_FALSE(game.world().has<MazeElement>(entity));
         EXPECT_FALSE(game.world().has<engine::ChildOf>(entity));
     }

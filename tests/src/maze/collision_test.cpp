@@ -2,8 +2,8 @@
 // doorways, is stopped by blockers (not by panes) and leaves the maze only through the exit.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/plugin.hpp"
 #include "maze/grid.hpp"
 #include "maze/maze.hpp"
@@ -40,13 +40,14 @@ class LevelPhysics {
     // Where the capsule is after walking from `start` along `direction` for `seconds`.
     glm::vec3 walk(glm::vec3 start, glm::vec3 direction, float seconds) const {
         const auto& physics = app_.world().resource<engine::PhysicsWorld>();
-        const engine::Collider capsule = engine::Collider::capsule(0.3f, 1.1f);
+        const engine::Collider capsule =
+            engine::Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
         glm::vec3 at = start;
         for (float t = 0.0f; t < seconds; t += step) {
             at = physics
                      .move_and_slide(capsule, at, glm::quat(1, 0, 0, 0), direction * walk_speed,
                                      step, vennaroth::movement_slide_settings,
-                                     engine::QueryFilter{}, vennaroth::accept_every_mover_hit)
+                                     engine::QueryFilter{}, engine::accept_every_hit)
                      .position;
         }
         return at;

@@ -216,7 +216,7 @@ TEST(GenerateLayout, ClosedRoomsOpenTheirWestPassageOrInColumnZeroTheEastOne) {
 }
 
 // Rooms reachable from the centre through open passages.
-std::vector<std::vector<bool>> reachable_from_centre(const MazeGrid& g) {
+std::vector<std::vector<bool>> reachable_from_center(const MazeGrid& g) {
     const std::size_t n = g.size;
     std::vector<std::vector<bool>> seen(n, std::vector<bool>(n, false));
     std::deque<std::pair<std::size_t, std::size_t>> todo{{n / 2, n / 2}};
@@ -264,7 +264,7 @@ TEST(GenerateLayout, RandomLayoutsHaveNoClosedRoomAReachableExitAndOneOuterOpeni
                 }
             }
 
-            const auto seen = reachable_from_centre(g);
+            const auto seen = reachable_from_center(g);
             std::size_t er = g.exit_index, ec = g.exit_index;
             switch (*g.exit_side) {
             case ExitSide::South:

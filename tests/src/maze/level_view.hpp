@@ -94,11 +94,11 @@ inline std::vector<Piece> pieces(LevelWorld& level) {
 }
 
 /// Checks a material against a colour and blending with every other setting at its default.
-inline void expect_material(const engine::StandardMaterial* m, engine::Color colour,
+inline void expect_material(const engine::StandardMaterial* m, engine::Color color,
                             engine::AlphaMode mode) {
     ASSERT_NE(m, nullptr);
     const engine::StandardMaterial defaults;
-    EXPECT_EQ(m->base_color, colour);
+    EXPECT_EQ(m->base_color, color);
     EXPECT_EQ(m->alpha_mode, mode);
     EXPECT_EQ(m->perceptual_roughness, defaults.perceptual_roughness);
     EXPECT_EQ(m->metallic, defaults.metallic);

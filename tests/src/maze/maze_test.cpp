@@ -1,6 +1,6 @@
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
 #include "engine/core/random.hpp"
+#include "engine/headless_plugins.hpp"
 #include "maze/grid.hpp"
 #include "maze/maze.hpp"
 #include "src/maze/level_view.hpp"
@@ -26,7 +26,7 @@ struct LevelCase {
     std::uint64_t size;
     std::vector<std::uint64_t> script; // exit side, exit index, booleans, then the rolls
     float density;
-    std::vector<float> centres;  // the rooms' x and z
+    std::vector<float> centers;  // the rooms' x and z
     std::vector<bool> wendrils;  // per room in row-major order, the centre room false
     std::vector<int> room_sizes; // entities per room
     std::size_t border_entities;
@@ -41,7 +41,7 @@ std::vector<std::uint64_t> script(std::uint64_t side, std::uint64_t index, std::
     return v;
 }
 
-std::vector<bool> all_but_centre(std::size_t n) {
+std::vector<bool> all_but_center(std::size_t n) {
     std::vector<bool> rooms(n * n, true);
     rooms[(n / 2) * n + n / 2] = false;
     return rooms;
@@ -67,7 +67,7 @@ const LevelCase level_cases[] = {
      script(east, 2, 40, {}),
      0.25f,
      {-18, -9, 0, 9, 18},
-     all_but_centre(5),
+     all_but_center(5),
      {11, 10, 10, 10, 10, 11, 10, 10, 10, 10, 11, 10, 10,
       10, 10, 11, 10, 10, 10, 10, 12, 11, 11, 11, 11},
      49,
@@ -98,9 +98,9 @@ TEST(SpawnGrid, QueuesEachRoomThenItsWendrilThenTheOuterWallsThenTheGround) {
         std::size_t at = 0;
         for (std::size_t room = 0; room < n * n; ++room) {
             SCOPED_TRACE(testing::Message() << "room " << room);
-            const glm::vec3 centre{tc.centres[room % n], 0.0f, tc.centres[room / n]};
+            const glm::vec3 center{tc.centers[room % n], 0.0f, tc.centers[room / n]};
             ASSERT_LT(at, got.size());
-            EXPECT_EQ(got[at].at, centre);
+            EXPECT_EQ(got[at].at, center);
             EXPECT_EQ(got[at].collider_size, glm::vec3(9, 0.1f, 9)); // the floor tile leads
             for (std::size_t k = 1; k < static_cast<std::size_t>(tc.room_sizes[room]); ++k) {
                 EXPECT_FALSE(got[at + k].wendril);
@@ -109,11 +109,11 @@ TEST(SpawnGrid, QueuesEachRoomThenItsWendrilThenTheOuterWallsThenTheGround) {
             if (tc.wendrils[room]) {
                 ASSERT_LT(at, got.size());
                 EXPECT_TRUE(got[at].wendril);
-                EXPECT_EQ(got[at].at, centre + glm::vec3(0, 1, 0));
+                EXPECT_EQ(got[at].at, center + glm::vec3(0, 1, 0));
                 ++at;
             }
         }
-        const float edge = tc.centres.back() + 4.5f;
+        const float edge = tc.centers.back() + 4.5f;
         for (std::size_t k = 0; k < tc.border_entities; ++k) {
             ASSERT_LT(at + k, got.size());
             EXPECT_TRUE(got[at + k].at.x == edge || got[at + k].at.z == -edge)

@@ -84,7 +84,7 @@ std::vector<Expected> expected_room(bool south_open, bool west_open) {
 
 struct RoomCase {
     bool south_open, west_open;
-    glm::vec3 centre;
+    glm::vec3 center;
     std::size_t entities;
 };
 
@@ -101,7 +101,7 @@ TEST(SpawnRoom, QueuesEveryPieceInOrderWithItsKindPlaceAndSize) {
                      << "south_open " << tc.south_open << " west_open " << tc.west_open);
         LevelWorld level;
         auto commands = level.commands();
-        vennaroth::spawn_room(commands, level.meshes, level.materials, tc.centre, tc.south_open,
+        vennaroth::spawn_room(commands, level.meshes, level.materials, tc.center, tc.south_open,
                               tc.west_open);
         level.apply();
 
@@ -113,7 +113,7 @@ TEST(SpawnRoom, QueuesEveryPieceInOrderWithItsKindPlaceAndSize) {
         for (std::size_t i = 0; i < want.size(); ++i) {
             SCOPED_TRACE(want[i].name);
             const Piece& p = got[i];
-            EXPECT_EQ(p.at, tc.centre + want[i].offset);
+            EXPECT_EQ(p.at, tc.center + want[i].offset);
             EXPECT_EQ(p.drawn, want[i].kind != Kind::SolidOnly);
             EXPECT_EQ(p.solid, want[i].kind != Kind::DrawnOnly);
             EXPECT_FALSE(level.world.has<engine::Visibility>(p.entity));

@@ -1,7 +1,7 @@
+#include "engine/ecs/hierarchy.hpp"
 #include "engine/ecs/query.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/render/components.hpp"
-#include "engine/transform/hierarchy.hpp"
 #include "src/player/play_fixture.hpp"
 
 namespace vennaroth::testing {

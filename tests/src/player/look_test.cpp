@@ -29,7 +29,7 @@ TEST_F(MouseLook, MotionThatSumsToNothingWritesNoTransform) {
     };
     for (const auto& c : cases) {
         const engine::Transform before = transform(body);
-        const std::uint32_t tick = changed_tick(body);
+        const engine::Tick tick = changed_tick(body);
         for (glm::vec2 m : c.motion) {
             move_mouse(m.x, m.y);
         }

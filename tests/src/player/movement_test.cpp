@@ -49,7 +49,7 @@ TEST_F(PlayerMovement, KeysGiveTheWalkOfOneFrame) {
         transform(body) = engine::Transform::from_xyz(0.0f, 0.85f, 0.0f);
         release_all();
         hold(c.keys);
-        const std::uint32_t tick = changed_tick(body);
+        const engine::Tick tick = changed_tick(body);
         step();
         const glm::vec3 p = transform(body).translation;
         if (c.walk == glm::vec2(0.0f)) {

@@ -3,7 +3,7 @@
 // time at a fixed time step. Shared by the player and pursuit tests.
 
 #include "engine/app/app.hpp"
-#include "engine/app/headless_plugins.hpp"
+#include "engine/headless_plugins.hpp"
 #include "engine/physics/components.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/transform/transform.hpp"
@@ -72,18 +72,18 @@ class PlayFixture : public ::testing::Test {
     /// A Wendril as the level spawns it, without the mesh and material that only drawing needs.
     engine::Entity spawn_wendril_at(glm::vec3 position) {
         return world().spawn(Wendril{}, engine::RigidBody::Kinematic,
-                             engine::Collider::cylinder(0.2f, 2.0f),
+                             engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f),
                              engine::Transform::from_translation(position));
     }
-    engine::Entity spawn_wall(glm::vec3 centre, glm::vec3 size) {
-        return world().spawn(engine::RigidBody::Static, engine::Collider::box(size),
-                             engine::Transform::from_translation(centre));
+    engine::Entity spawn_wall(glm::vec3 center, glm::vec3 size) {
+        return world().spawn(engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size),
+                             engine::Transform::from_translation(center));
     }
     /// The floor of the centre room: its top at 0.05, where the spawned capsule's bottom is 0.0.
     engine::Entity spawn_floor() { return spawn_wall({0.0f, 0.0f, 0.0f}, {9.0f, 0.1f, 9.0f}); }
 
     engine::Transform& transform(engine::Entity e) { return *world().get<engine::Transform>(e); }
-    std::uint32_t changed_tick(engine::Entity e) {
+    engine::Tick changed_tick(engine::Entity e) {
         auto& storage = world().storage<engine::Transform>();
         return storage.changed_tick(storage.slot(e));
     }

@@ -55,7 +55,7 @@ TEST_F(WendrilPursuit, StandsInsideTheViewConeAndWalksOutsideIt) {
         }
         const engine::Entity wendril = spawn_wendril_at(c.at);
         settle();
-        const std::uint32_t tick = changed_tick(wendril);
+        const engine::Tick tick = changed_tick(wendril);
         step();
         if (c.seen) {
             // Left untouched, not even written back with its own value.
@@ -145,7 +145,7 @@ TEST_F(WendrilPursuit, StopsOnlyStrictlyInsideTheStopDistance) {
     for (const auto& c : cases) {
         const engine::Entity wendril = spawn_wendril_at(c.at);
         settle();
-        const std::uint32_t tick = changed_tick(wendril);
+        const engine::Tick tick = changed_tick(wendril);
         step();
         if (c.walks) {
             expect_chase_step(wendril, c.at, {0.0f, 0.0f, 0.0f});

@@ -70,7 +70,8 @@ TEST(SpawnWendril, QueuesARedKinematicCylinderStandingOnTheFloor) {
         EXPECT_EQ(t.scale, glm::vec3(1.0f));
 
         ASSERT_NE(p.mesh, nullptr);
-        const engine::Mesh expected = engine::cylinder_mesh(0.2f, 1.0f, 32);
+        const engine::Mesh expected =
+            engine::cylinder_mesh(/*radius=*/0.2f, /*half_height=*/1.0f, /*sides=*/32);
         EXPECT_EQ(p.mesh->positions, expected.positions);
         EXPECT_EQ(p.mesh->indices, expected.indices);
         vennaroth::test::expect_material(p.material, engine::Color::srgb(1, 0, 0),

@@ -3,7 +3,7 @@
 // renderer on it, asset stores, reading pixels back, and reaching the window through X as a window
 // manager would. Each test opens its own small window.
 
-#include "engine/render/color.hpp"
+#include "engine/core/color.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/window/window.hpp"
 

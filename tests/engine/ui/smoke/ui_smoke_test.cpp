@@ -111,9 +111,9 @@ TEST_F(UiSmoke, TextShowsCentredInItsColourOverTheBackground) {
         pixels_where(image, [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 60; });
     ASSERT_GT(white.count, 200) << "the white line is drawn";
     ASSERT_GT(red.count, 50) << "the red line is drawn";
-    const float centre = static_cast<float>(image.size.x) / 2.0f;
-    EXPECT_NEAR(static_cast<float>(white.min.x + white.max.x + 1) / 2.0f, centre, 3.0f);
-    EXPECT_NEAR(static_cast<float>(red.min.x + red.max.x + 1) / 2.0f, centre, 3.0f);
+    const float center = static_cast<float>(image.size.x) / 2.0f;
+    EXPECT_NEAR(static_cast<float>(white.min.x + white.max.x + 1) / 2.0f, center, 3.0f);
+    EXPECT_NEAR(static_cast<float>(red.min.x + red.max.x + 1) / 2.0f, center, 3.0f);
     EXPECT_LT(white.max.y, red.min.y) << "the lines in child order, top down";
 
     const UiRect& first = layout.rects[root + 1];

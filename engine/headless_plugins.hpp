@@ -4,6 +4,7 @@
 // stores and the platform on top.
 
 #include "engine/app/core_plugin.hpp"
+#include "engine/assets/add_asset.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 

@@ -3,10 +3,10 @@
 // window. Only a working pipeline gives these colours.
 
 #include "engine/render/components.hpp"
-#include "engine/render/frame_renderer.hpp"
+#include "engine/render/smoke/smoke_support.hpp"
 #include "engine/transform/transform.hpp"
 #include "engine/ui/node.hpp"
-#include "smoke_support.hpp"
+#include "engine/window/frame_renderer.hpp"
 
 #include <X11/Xlib.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine/render/frame_renderer.hpp"
+#include "engine/window/frame_renderer.hpp"
 
 #include "engine/render/extract.hpp"
 #include "engine/ui/draw_list.hpp"

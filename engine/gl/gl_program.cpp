@@ -1,4 +1,4 @@
-#include "engine/render/gl_program.hpp"
+#include "engine/gl/gl_program.hpp"
 
 #include <algorithm>
 #include <cstddef>
