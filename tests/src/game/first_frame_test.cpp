@@ -84,6 +84,25 @@ TEST_F(FirstFrame, ANewWendrilOnTheSpotOfAnOldOneTakesItsWholeChaseStep) {
     EXPECT_NEAR(wendril->translation.z, 0.0f, 1e-6f) << "pushed sideways by the old level";
 }
 
+TEST_F(FirstFrame, TheViewConeIsTheNewLevelsStartView) {
+    // The old level was won beyond its east side, facing back west over the maze, where the
+    // east room lies in view; the new one starts at the centre facing -Z, where that room is
+    // out of view, so a new Wendril there must not stay frozen by the old view.
+    engine::make_system([](engine::Query<engine::Transform, engine::With<PlayerBody>> bodies) {
+        for (auto body : bodies) {
+            body->rotation = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f));
+        }
+    }).run(game.world());
+    game.step(); // the turned camera's world pose is derived
+    enter_next_level(KeyCode::Unknown);
+
+    const engine::Transform* wendril = wendril_nearest(east_room);
+    ASSERT_NE(wendril, nullptr);
+    const float step = game.world().resource<WendrilSpeed>().value * frame_seconds;
+    EXPECT_NEAR(wendril->translation.x, east_room.x - step, 1e-5f)
+        << "frozen by the previous level's view";
+}
+
 TEST_F(FirstFrame, ThePlayerCannotTouchAnOldWall) {
     // An old wall 0.01 to the right of where the player is put back (the capsule's radius is
     // 0.3), across the whole height of the body.
