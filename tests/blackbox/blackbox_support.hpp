@@ -53,6 +53,7 @@ enum class Stdout {
     DevNull,
     Closed,     // no descriptor 1 at all
     ReaderGone, // a pipe whose reading end is closed before the game starts
+    Read,       // a pipe the test reads: Game::output
 };
 
 // One started game; kills it if a test leaves it running.
@@ -64,7 +65,8 @@ class Game {
             return;
         }
         int pipe_fds[2] = {-1, -1};
-        if (out == Stdout::ReaderGone && pipe(pipe_fds) != 0) {
+        const bool piped = out == Stdout::ReaderGone || out == Stdout::Read;
+        if (piped && pipe(pipe_fds) != 0) {
             return;
         }
         pid_ = fork();
@@ -82,6 +84,7 @@ class Game {
                 close(STDOUT_FILENO);
                 break;
             case Stdout::ReaderGone:
+            case Stdout::Read:
                 close(pipe_fds[0]);
                 dup2(pipe_fds[1], STDOUT_FILENO);
                 close(pipe_fds[1]);
@@ -90,7 +93,11 @@ class Game {
             execl(binary, binary, static_cast<char*>(nullptr));
             _exit(127);
         }
-        if (out == Stdout::ReaderGone) {
+        if (out == Stdout::Read) {
+            output_fd_ = pipe_fds[0];
+            fcntl(output_fd_, F_SETFL, O_NONBLOCK);
+            close(pipe_fds[1]);
+        } else if (out == Stdout::ReaderGone) {
             close(pipe_fds[0]);
             close(pipe_fds[1]);
         }
@@ -99,6 +106,9 @@ class Game {
         if (running()) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+        }
+        if (output_fd_ >= 0) {
+            close(output_fd_);
         }
     }
     Game(const Game&) = delete;
@@ -125,7 +135,19 @@ class Game {
         return status_;
     }
 
+    /// Everything the game has written so far (Stdout::Read only).
+    const std::string& output() {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (output_fd_ >= 0 && (n = read(output_fd_, buffer, sizeof buffer)) > 0) {
+            output_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return output_;
+    }
+
   private:
+    int output_fd_ = -1;
+    std::string output_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -139,6 +161,17 @@ inline std::string describe(int status) {
     }
     return "wait status " + std::to_string(status);
 }
+
+// A window's pixels as read back.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels; // top row first
+    [[nodiscard]] Rgb at_fraction(double fx, double fy) const {
+        const int x = static_cast<int>(fx * (width - 1));
+        const int y = static_cast<int>(fy * (height - 1));
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
+};
 
 class BlackBoxTest : public ::testing::Test {
   protected:
@@ -187,16 +220,6 @@ class BlackBoxTest : public ::testing::Test {
         }
         return found;
     }
-
-    struct Picture {
-        int width = 0, height = 0;
-        std::vector<Rgb> pixels; // top row first
-        [[nodiscard]] Rgb at_fraction(double fx, double fy) const {
-            const int x = static_cast<int>(fx * (width - 1));
-            const int y = static_cast<int>(fy * (height - 1));
-            return pixels[static_cast<std::size_t>(y) * width + x];
-        }
-    };
 
     std::optional<Picture> read_window(::Window w) {
         XWindowAttributes attributes{};
