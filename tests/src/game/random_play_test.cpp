@@ -118,6 +118,11 @@ class RandomPlayer {
             }
             previous = now;
         }
+        // A line printed in the last frame belongs to a change carried out in the next: one more
+        // frame, with every key up, lets it happen.
+        game_.world().resource<engine::Keyboard>().release_all();
+        game_.step();
+        expect_lines(previous, game_.state(), frames + 1);
         return compare_lines(out.take());
     }
 
@@ -177,7 +182,10 @@ class RandomPlayer {
         if (roll < 0.95f) {
             return 0.033f + 0.467f * chance(); // up to half a second
         }
-        return 0.5f + 4.5f * chance(); // a stall of up to five seconds
+        if (roll < 0.998f) {
+            return 0.5f + 4.5f * chance(); // a stall of up to five seconds
+        }
+        return 3600.0f; // a machine that slept with the game running
     }
 
     std::string where(int frame) const {
@@ -298,6 +306,7 @@ class RandomPlayer {
 
     // The lines the game must have printed on the change from `from` to `to`.
     void expect_lines(GameState from, GameState to, int frame) {
+
         if (from == to) {
             return;
         }
@@ -333,6 +342,7 @@ class RandomPlayer {
     }
 
     std::optional<std::string> compare_lines(const std::string& printed) {
+
         std::istringstream in(printed);
         std::string line;
         std::size_t i = 0;
