@@ -85,8 +85,9 @@ class ResizeBlackBox : public BlackBoxTest {
         return text.red > 300 && text.white > 300 ? Screen::GameOver : Screen::Other;
     }
 
-    // A few hundred resizes through the sizes that once stopped the game and ordinary ones,
-    // unmapping and mapping every so often, then the window back at 1280 x 720.
+    // A few hundred resizes through the sizes that once stopped the game and ordinary ones, the
+    // first six (the extremes) each given time to be drawn, the rest as fast as X takes them, with
+    // an unmap and a map every so often; then the window back at 1280 x 720.
     void storm(::Window w) {
         constexpr std::array<std::array<unsigned, 2>, 6> extremes{
             {{8000, 8000}, {50, 50}, {16000, 16000}, {20, 20}, {4000, 4000}, {1, 1}}};
@@ -108,7 +109,9 @@ class ResizeBlackBox : public BlackBoxTest {
                 XMapWindow(display_, w);
             }
             XFlush(display_);
-            std::this_thread::sleep_for(2ms);
+            if (i < 6) {
+                std::this_thread::sleep_for(300ms);
+            }
         }
         XResizeWindow(display_, w, 1280, 720);
         XMapWindow(display_, w);
