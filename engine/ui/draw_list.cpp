@@ -22,7 +22,7 @@ void build_ui_draw_list(const UiTree& tree, const UiLayout& layout, GlyphCache& 
                                  .max = rect.position + rect.size,
                                  .color = node.background->to_linear()});
         }
-        if (!node.text || node.text->font_size <= 0.0f) {
+        if (!node.text || !(node.text->font_size > 0.0f)) {
             continue;
         }
         const UiText& text = *node.text;
@@ -36,15 +36,16 @@ void build_ui_draw_list(const UiTree& tree, const UiLayout& layout, GlyphCache& 
             const FontGlyph glyph = font.glyph(decode_utf8(text.value, pos));
             const CachedGlyph cached = glyphs.glyph(glyph.index, pixel_size);
             if (cached.size.x > 0 && cached.size.y > 0) {
+                // A glyph rasterised smaller than asked covers `scale` pixels a texel.
                 const float x = std::round(rect.position.x + font.to_pixels(pen, pixel_size)) +
-                                static_cast<float>(cached.bearing.x);
-                const float y = baseline - static_cast<float>(cached.bearing.y);
-                const glm::vec2 size{cached.size};
+                                static_cast<float>(cached.bearing.x) * cached.scale;
+                const float y = baseline - static_cast<float>(cached.bearing.y) * cached.scale;
+                const glm::vec2 size = glm::vec2{cached.size} * cached.scale;
                 const glm::vec2 texel{cached.texel};
                 out.quads.push_back({.min = {x, y},
                                      .max = glm::vec2{x, y} + size,
                                      .texel_min = texel,
-                                     .texel_max = texel + size,
+                                     .texel_max = texel + glm::vec2{cached.size},
                                      .color = color,
                                      .atlas = cached.atlas});
             }

@@ -3,6 +3,7 @@
 #include "engine/core/check.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace engine {
@@ -75,11 +76,14 @@ void check_pre_order(const std::vector<UiTreeNode>& nodes) {
 } // namespace
 
 void layout_ui(const UiTree& tree, const UiViewport& viewport, const Font& font, UiLayout& out) {
-    ENGINE_CHECK(viewport.scale_factor > 0.0f, "the UI scale factor must be positive");
     const std::vector<UiTreeNode>& nodes = tree.nodes;
     check_pre_order(nodes);
     const auto count = static_cast<std::uint32_t>(nodes.size());
-    const float scale = viewport.scale_factor;
+    // The factor comes from the platform: one that gives no size at all lays out at 1 rather than
+    // collapsing or blowing up every box.
+    const float scale = std::isfinite(viewport.scale_factor) && viewport.scale_factor > 0.0f
+                            ? viewport.scale_factor
+                            : 1.0f;
     const glm::vec2 window = viewport.logical_size * scale;
 
     out.scale_factor = scale;

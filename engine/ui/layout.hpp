@@ -19,6 +19,7 @@
 //                             .text = e's Text, if any, as UiText{value, size, colour}});
 //       for c in Children of e, in order: if c has Node or Text: visit(c, i);
 //   layout_ui(tree, {window logical size, scale factor}, glyph_cache.font(), layout);
+//   glyph_cache.begin_frame();                                     // engine/ui/glyph_cache.hpp
 //   build_ui_draw_list(tree, layout, glyph_cache, draw_list);      // engine/ui/draw_list.hpp
 //   ui_renderer.draw(draw_list, framebuffer_size);                 // engine/ui/ui_renderer.hpp
 //
@@ -94,7 +95,8 @@ struct UiLayout {
 };
 
 /// Lays out every node of `tree` into `out.rects`, replacing what `out` held.
-/// Preconditions: the tree keeps its pre-order invariant; scale_factor > 0.
+/// Precondition: the tree keeps its pre-order invariant. A scale factor that is not a positive
+/// finite number lays out at 1.
 void layout_ui(const UiTree& tree, const UiViewport& viewport, const Font& font, UiLayout& out);
 
 /// The same, into a fresh result.

@@ -13,8 +13,9 @@ namespace engine {
 namespace {
 
 // Positions arrive in framebuffer pixels with y down and are mapped to clip space here, so the
-// CPU side never needs to know the projection. Glyph quads are one texel per pixel, so the
-// fragment reads its texel directly.
+// CPU side never needs to know the projection. Glyph quads are one texel per pixel (or a
+// whole number of pixels per texel for text magnified beyond the atlas limit), so the fragment
+// reads its texel directly.
 constexpr const char* vertex_source = R"glsl(
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texel;
@@ -106,13 +107,20 @@ struct UiRenderer::Impl {
     }
 
     void upload_atlases(const GlyphCache& glyphs) {
-        if (atlases.size() < glyphs.atlas_count()) {
-            atlases.resize(glyphs.atlas_count());
+        // Pages the cache has dropped give their texture memory back.
+        for (std::size_t i = glyphs.atlas_count(); i < atlases.size(); ++i) {
+            glDeleteTextures(1, &atlases[i].texture);
         }
+        atlases.resize(glyphs.atlas_count());
         for (std::size_t i = 0; i < glyphs.atlas_count(); ++i) {
             const GlyphAtlasImage image = glyphs.atlas(i);
             GpuAtlas& gpu = atlases[i];
             if (gpu.uploaded && gpu.revision == image.revision) {
+                continue;
+            }
+            if (image.size.x == 0 || image.size.y == 0) {
+                glDeleteTextures(1, &gpu.texture);
+                gpu = GpuAtlas{.revision = image.revision, .uploaded = true};
                 continue;
             }
             if (gpu.texture == 0) {
@@ -252,6 +260,13 @@ UiRendererResult UiRenderer::create() {
 
     result.renderer.reset(new UiRenderer(std::move(impl)));
     return result;
+}
+
+std::uint32_t UiRenderer::max_texture_size() const {
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    // Every OpenGL 3.3 driver allows 1024; a driver that answers less is not believed.
+    return static_cast<std::uint32_t>(std::max(size, 1024));
 }
 
 void UiRenderer::draw(const UiDrawList& list, glm::uvec2 framebuffer_size) {

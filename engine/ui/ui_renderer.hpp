@@ -9,6 +9,7 @@
 
 #include "engine/ui/draw_list.hpp"
 
+#include <cstdint>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ class UiRenderer {
     /// that changed since the last draw. A 0 x 0 framebuffer (a minimised window) draws nothing.
     /// After the first frames, drawing the same amount of UI allocates nothing.
     void draw(const UiDrawList& list, glm::uvec2 framebuffer_size);
+
+    /// The driver's largest texture side, which bounds the glyph cache's atlas pages.
+    [[nodiscard]] std::uint32_t max_texture_size() const;
 
     struct Impl;
 

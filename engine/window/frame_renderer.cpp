@@ -9,9 +9,11 @@
 namespace engine {
 
 struct FrameRenderer::Impl {
+    explicit Impl(std::uint32_t max_atlas_size) : glyphs(Font::create_default(), max_atlas_size) {}
+
     std::unique_ptr<Renderer> scene_renderer;
     std::unique_ptr<UiRenderer> ui_renderer;
-    GlyphCache glyphs{Font::create_default()};
+    GlyphCache glyphs;
     RenderScene scene;
     UiTree ui_tree;
     UiLayout ui_layout;
@@ -30,13 +32,13 @@ FrameRendererResult FrameRenderer::create() {
     if (!ui.renderer) {
         return {nullptr, std::move(ui.error)};
     }
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(ui.renderer->max_texture_size());
     impl->scene_renderer = std::move(scene.renderer);
     impl->ui_renderer = std::move(ui.renderer);
     return {std::unique_ptr<FrameRenderer>(new FrameRenderer(std::move(impl))), {}};
 }
 
-void FrameRenderer::draw(World& world, glm::uvec2 framebuffer_size, glm::uvec2 logical_size) {
+void FrameRenderer::draw(World& world, glm::uvec2 framebuffer_size, float ui_scale) {
     Impl& f = *impl_;
     if (auto* meshes = world.get_resource<Assets<Mesh>>()) {
         f.scene_renderer->sync_meshes(*meshes);
@@ -47,12 +49,16 @@ void FrameRenderer::draw(World& world, glm::uvec2 framebuffer_size, glm::uvec2 l
     extract_scene(world, f.scene);
     f.scene_renderer->render(f.scene, framebuffer_size);
 
+    if (framebuffer_size.x == 0 || framebuffer_size.y == 0) {
+        return;
+    }
     extract_ui_tree(world, f.ui_tree);
-    const float scale = logical_size.x > 0 ? static_cast<float>(framebuffer_size.x) /
-                                                 static_cast<float>(logical_size.x)
-                                           : 1.0f;
-    layout_ui(f.ui_tree, {.logical_size = glm::vec2(logical_size), .scale_factor = scale},
+    // The layout's window is this frame's framebuffer, whatever the factor: the overlays always
+    // cover exactly what is drawn.
+    const glm::vec2 physical(framebuffer_size);
+    layout_ui(f.ui_tree, {.logical_size = physical / ui_scale, .scale_factor = ui_scale},
               f.glyphs.font(), f.ui_layout);
+    f.glyphs.begin_frame();
     build_ui_draw_list(f.ui_tree, f.ui_layout, f.glyphs, f.ui_draws);
     f.ui_renderer->draw(f.ui_draws, framebuffer_size);
 }

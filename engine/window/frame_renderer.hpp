@@ -29,8 +29,9 @@ class FrameRenderer {
     FrameRenderer& operator=(const FrameRenderer&) = delete;
 
     /// Mirrors the mesh and material stores, then draws the world's scene and its UI into the
-    /// current framebuffer of `framebuffer_size` pixels, laid out for a window of `logical_size`.
-    void draw(World& world, glm::uvec2 framebuffer_size, glm::uvec2 logical_size);
+    /// current framebuffer of `framebuffer_size` pixels. The UI fills that framebuffer, with
+    /// `ui_scale` physical pixels per logical pixel. A 0 x 0 framebuffer draws nothing.
+    void draw(World& world, glm::uvec2 framebuffer_size, float ui_scale);
 
     [[nodiscard]] const Renderer& scene_renderer() const;
 

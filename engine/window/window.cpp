@@ -230,6 +230,12 @@ glm::uvec2 Window::size() const {
     return {static_cast<unsigned>(w > 0 ? w : 0), static_cast<unsigned>(h > 0 ? h : 0)};
 }
 
+glm::vec2 Window::content_scale() const {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(impl_->handle, &x, &y);
+    return {x, y};
+}
+
 void Window::swap_buffers() {
     glfwSwapBuffers(impl_->handle);
 }

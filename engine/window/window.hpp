@@ -47,6 +47,10 @@ class Window {
     [[nodiscard]] glm::uvec2 framebuffer_size() const;
     /// The window's size in logical pixels.
     [[nodiscard]] glm::uvec2 size() const;
+    /// The platform's content scale: how many pixels the user's display settings give one
+    /// logical pixel of UI (1 on an ordinary display, 2 on a doubled one). Read as it stands now,
+    /// independently of any resize in progress.
+    [[nodiscard]] glm::vec2 content_scale() const;
 
     /// Presents the frame drawn since the last swap, pacing as the present mode says.
     void swap_buffers();

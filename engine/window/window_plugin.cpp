@@ -7,6 +7,7 @@
 #include "engine/window/window.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -19,6 +20,9 @@ namespace {
 // present, so nothing else paces the loop.
 constexpr double minimised_wait_seconds = 1.0 / 60.0;
 
+constexpr float min_ui_scale = 0.25f;
+constexpr float max_ui_scale = 8.0f;
+
 // Without a window there is nothing to run: the process ends here, whatever the app's caller would
 // do with an outcome, so a missing display or GL driver is never mistaken for a clean quit.
 [[noreturn]] void fail(const WindowSettings& settings, const char* what, const std::string& why) {
@@ -27,6 +31,14 @@ constexpr double minimised_wait_seconds = 1.0 / 60.0;
 }
 
 } // namespace
+
+float ui_scale_factor(glm::vec2 content_scale) {
+    const float scale = content_scale.x;
+    if (!std::isfinite(scale) || scale <= 0.0f) {
+        return 1.0f;
+    }
+    return std::clamp(scale, min_ui_scale, max_ui_scale);
+}
 
 void WindowPlugin::build(App& app) const {
     app.set_runner([settings = primary_window](App& a) { return run_windowed(a, settings); });
@@ -71,7 +83,10 @@ AppExit run_windowed(App& app, const WindowSettings& settings) {
         const glm::uvec2 framebuffer = window.framebuffer_size();
         minimised = framebuffer.x == 0 || framebuffer.y == 0;
         if (!minimised) {
-            renderer.draw(world, framebuffer, window.size());
+            // The UI is laid out in this frame's framebuffer at the display's content scale: one
+            // size and one factor read together, so no resize in flight can pair a new width
+            // with an old one.
+            renderer.draw(world, framebuffer, ui_scale_factor(window.content_scale()));
             window.swap_buffers();
         }
     }

@@ -128,6 +128,21 @@ inline std::size_t floor_tiles(engine::World& world) {
     return n;
 }
 
+/// True when a solid box of the level fills the point: a closed doorway's blocker does, an open
+/// doorway holds only its pane, which has no collider.
+inline bool blocked(engine::World& world, glm::vec3 point) {
+    for (const auto& [collider, transform] :
+         engine::Query<const engine::Collider, const engine::Transform, engine::With<MazeElement>,
+                       engine::Without<Wendril>>(world, {})) {
+        const glm::vec3 d = glm::abs(point - transform.translation);
+        if (collider.shape == engine::Collider::Shape::Box && d.x <= collider.half_extents.x &&
+            d.y <= collider.half_extents.y && d.z <= collider.half_extents.z) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// The texts of an overlay root's lines, in the order of its children.
 inline std::vector<std::string> overlay_lines(engine::World& world, engine::Entity root) {
     std::vector<std::string> lines;

@@ -15,6 +15,7 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
+using game_testing::blocked;
 using game_testing::count;
 using game_testing::floor_tiles;
 using game_testing::GameApp;
@@ -26,21 +27,6 @@ void remove_wendrils(engine::World& world) {
         world.despawn(w);
     }
     ASSERT_EQ(count<Wendril>(world), 0u);
-}
-
-/// True when a solid box of the level fills the point: a closed doorway's blocker does, an open
-/// doorway holds only its pane, which has no collider.
-bool blocked(engine::World& world, glm::vec3 point) {
-    for (const auto& [collider, transform] :
-         engine::Query<const engine::Collider, const engine::Transform, engine::With<MazeElement>,
-                       engine::Without<Wendril>>(world, {})) {
-        const glm::vec3 d = glm::abs(point - transform.translation);
-        if (collider.shape == engine::Collider::Shape::Box && d.x <= collider.half_extents.x &&
-            d.y <= collider.half_extents.y && d.z <= collider.half_extents.z) {
-            return true;
-        }
-    }
-    return false;
 }
 
 /// The way out of the level as the world holds it: a breadth-first search over the rooms from

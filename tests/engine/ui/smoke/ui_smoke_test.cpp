@@ -147,6 +147,38 @@ TEST_F(UiSmoke, LeavesDepthTestAndBlendingAsItFoundThem) {
         << after.at_fraction(0.5f, 0.5f);
 }
 
+TEST_F(UiSmoke, TextAtEverNewSizesAndAboveTheAtlasLimitKeepsDrawing) {
+    const std::uint32_t root = add_overlay();
+    add_line(root, "GAME OVER", 60.0f, Color::white());
+    const auto draw_at = [&](float scale) {
+        (void)window->poll_events();
+        const glm::uvec2 size = window->framebuffer_size();
+        renderer->render(scene, size);
+        glyphs.begin_frame();
+        layout_ui(tree, {.logical_size = glm::vec2(size) / scale, .scale_factor = scale},
+                  glyphs.font(), layout);
+        build_ui_draw_list(tree, layout, glyphs, list);
+        ui->draw(list, size);
+    };
+    // A new size every frame, long enough for the first pages to be dropped and their slots
+    // taken again, and sizes far above what one page holds.
+    for (int frame = 0; frame < 2 * static_cast<int>(GlyphCache::unused_frames_kept); ++frame) {
+        draw_at(frame % 10 == 0 ? 400.0f : 0.3f + 0.01f * static_cast<float>(frame));
+        window->swap_buffers();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    draw_at(1.0f);
+    Image image;
+    image.size = window->framebuffer_size();
+    renderer->read_pixels(image.size, image.rgba);
+    window->swap_buffers();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const PixelBox white =
+        pixels_where(image, [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+    EXPECT_GT(white.count, 200) << "the line shows from a page made after others were dropped";
+}
+
 TEST_F(UiSmoke, AMinimisedFramebufferDrawsNothing) {
     add_overlay();
     (void)draw_frames(false, 1);

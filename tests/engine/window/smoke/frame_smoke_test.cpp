@@ -75,7 +75,7 @@ class FrameSmoke : public WindowFixture {
         for (int i = 0; i < frames; ++i) {
             (void)window->poll_events();
             image.size = window->framebuffer_size();
-            frame->draw(world, image.size, window->size());
+            frame->draw(world, image.size, 1.0f);
             if (i + 1 == frames) {
                 renderer->read_pixels(image.size, image.rgba);
             }
@@ -141,7 +141,7 @@ TEST_F(FrameSmoke, AResizedWindowIsDrawnAtItsNewSizeWithTheOverlayLaidOutAnew) {
 
 TEST_F(FrameSmoke, AMinimisedWindowDrawsNothingAndRaisesNoError) {
     (void)draw_frames(1);
-    frame->draw(world, {0u, 0u}, {0u, 0u});
+    frame->draw(world, {0u, 0u}, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(frame->scene_renderer().stats().draw_calls, 0u);
     // And the next full-size frame is whole again.
