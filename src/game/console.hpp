@@ -11,11 +11,12 @@ namespace vennaroth {
 /// whatever cannot be written.
 void write_line(std::string_view line);
 
-/// Called once at program start, before anything opens a file descriptor. A write to a pipe whose
-/// reader went away would raise SIGPIPE, whose default action kills the process: it is ignored,
-/// so the write just fails and the line is dropped. A standard output that was closed is reopened
-/// on /dev/null, so that no descriptor opened later (the display connection, a file) can take its
-/// number and receive the game's lines.
+/// Called once at program start, before anything opens a file descriptor. On POSIX systems a
+/// write to a pipe whose reader went away would raise SIGPIPE, whose default action kills the
+/// process: it is ignored, so the write just fails and the line is dropped; and a standard output
+/// that was closed is reopened on /dev/null, so that no descriptor opened later (the display
+/// connection, a file) can take its number and receive the game's lines. On Windows a missing
+/// standard output is opened on NUL.
 void prepare_standard_output();
 
 } // namespace vennaroth

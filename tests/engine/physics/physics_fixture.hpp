@@ -3,6 +3,7 @@
 // at a time the way the game's movers do: query, then take the returned position.
 
 #include "engine/physics/physics_world.hpp"
+#include "test_frame.hpp"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -14,7 +15,6 @@ namespace engine::test {
 inline const Collider capsule = Collider::capsule(0.3f, 1.1f); // 1.7 tall, half height 0.85
 inline const Collider cylinder = Collider::cylinder(0.2f, 2.0f);
 inline constexpr float skin = 0.01f;
-inline constexpr float frame = 1.0f / 60.0f;
 inline const glm::quat identity{1.0f, 0.0f, 0.0f, 0.0f};
 
 /// The floor's top face is at y = 0.05; a capsule standing on it has its centre at y = 0.9.

@@ -14,8 +14,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::GameApp;
-using game_testing::StdoutCapture;
+using test::GameApp;
+using test::StdoutCapture;
 
 TEST(ProgressLines, EachLineIsInStandardOutputAsSoonAsItIsPrinted) {
     GameApp game;
@@ -44,8 +44,7 @@ TEST(ProgressLines, EachLineIsInStandardOutputAsSoonAsItIsPrinted) {
     game.lose();
     game.restart();
     // The new game: 5 x 5 at the reset values, the lost game's total gone.
-    const bool on = game.state() == GameState::Playing &&
-                    game_testing::floor_tiles(game.world()) == 25 &&
+    const bool on = game.state() == GameState::Playing && test::floor_tiles(game.world()) == 25 &&
                     game.world().resource<WendrilSpeed>().value == 2.0f &&
                     game.world().resource<GameScore>().total_score == 0;
     std::_Exit(on ? 0 : 1);

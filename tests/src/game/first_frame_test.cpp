@@ -11,8 +11,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::frame_seconds;
-using game_testing::GameApp;
+using test::frame;
+using test::GameApp;
 
 // The room east of the centre room in a 3 x 3 maze.
 constexpr glm::vec3 east_room{9.0f, 0.0f, 0.0f};
@@ -79,7 +79,7 @@ TEST_F(FirstFrame, ANewWendrilOnTheSpotOfAnOldOneTakesItsWholeChaseStep) {
     ASSERT_NE(wendril, nullptr);
     // Unseen (the view faces -Z), it walks straight at the player by speed x frame, untouched
     // by the old Wendril that stood exactly where it did.
-    const float step = game.world().resource<WendrilSpeed>().value * frame_seconds;
+    const float step = game.world().resource<WendrilSpeed>().value * frame;
     EXPECT_NEAR(wendril->translation.x, east_room.x - step, 1e-5f);
     EXPECT_NEAR(wendril->translation.z, 0.0f, 1e-6f) << "pushed sideways by the old level";
 }
@@ -98,7 +98,7 @@ TEST_F(FirstFrame, TheViewConeIsTheNewLevelsStartView) {
 
     const engine::Transform* wendril = wendril_nearest(east_room);
     ASSERT_NE(wendril, nullptr);
-    const float step = game.world().resource<WendrilSpeed>().value * frame_seconds;
+    const float step = game.world().resource<WendrilSpeed>().value * frame;
     EXPECT_NEAR(wendril->translation.x, east_room.x - step, 1e-5f)
         << "frozen by the previous level's view";
 }
@@ -109,7 +109,7 @@ TEST_F(FirstFrame, ThePlayerCannotTouchAnOldWall) {
     place_old_wall(glm::vec3(0.41f, 0.85f, 0.0f), glm::vec3(0.2f, 4.0f, 2.0f));
     enter_next_level(KeyCode::D);
 
-    const float step = game.world().resource<PlayerSpeed>().value * frame_seconds;
+    const float step = game.world().resource<PlayerSpeed>().value * frame;
     const glm::vec3 at = game.body_transform().translation;
     EXPECT_NEAR(at.x, step, 1e-5f) << "stopped by a wall of the previous level";
     EXPECT_NEAR(at.z, 0.0f, 1e-6f);

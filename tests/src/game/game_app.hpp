@@ -14,6 +14,7 @@
 #include "main.hpp"
 #include "maze/maze.hpp"
 #include "player/look.hpp"
+#include "test_frame.hpp"
 #include "wendrils/wendrils.hpp"
 
 #include <cmath>
@@ -26,9 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace vennaroth::game_testing {
-
-inline constexpr float frame_seconds = 1.0f / 60.0f;
+namespace vennaroth::test {
 
 /// Standard output replaced by a pipe for the scope. The game writes its lines straight to the
 /// descriptor, and the read end does not block, so `take` returns what has reached the descriptor
@@ -181,7 +180,7 @@ class GameApp {
     engine::World& world() { return app.world(); }
 
     /// One frame of `seconds`.
-    void step(float seconds = frame_seconds) {
+    void step(float seconds = frame) {
         world().resource<engine::Time>().delta_seconds = seconds;
         app.update();
     }
@@ -282,4 +281,4 @@ class GameApp {
     }
 };
 
-} // namespace vennaroth::game_testing
+} // namespace vennaroth::test

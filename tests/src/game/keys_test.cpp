@@ -10,8 +10,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::GameApp;
-using game_testing::StdoutCapture;
+using test::GameApp;
+using test::StdoutCapture;
 
 constexpr GameState all_states[] = {GameState::Playing, GameState::Victory,
                                     GameState::VictoryChoice, GameState::GameOver};
@@ -71,7 +71,7 @@ TEST(GameKeys, RPressedInTheFrameOfTheCatchDoesNotRestart) {
     game.step();
     game.steps(3); // R still held, but it went down before GameOver began
     EXPECT_EQ(game.state(), GameState::GameOver);
-    EXPECT_EQ(game_testing::overlays(game.world()).size(), 1u);
+    EXPECT_EQ(test::overlays(game.world()).size(), 1u);
 }
 
 TEST(GameKeys, EnterPressedInTheFrameOfTheEscapeDoesNotSkipTheVictoryOverlay) {
@@ -83,8 +83,8 @@ TEST(GameKeys, EnterPressedInTheFrameOfTheEscapeDoesNotSkipTheVictoryOverlay) {
     game.steps(4);
     EXPECT_EQ(game.state(), GameState::Victory);
     EXPECT_EQ(out.take(), "Level score: 4500\nTotal score: 4500\n");
-    ASSERT_EQ(game_testing::overlays(game.world()).size(), 1u);
-    EXPECT_EQ(game_testing::overlays(game.world())[0][0], "VICTORY!");
+    ASSERT_EQ(test::overlays(game.world()).size(), 1u);
+    EXPECT_EQ(test::overlays(game.world())[0][0], "VICTORY!");
 }
 
 TEST(GameKeys, UpgradeKeyPressedWithEnterIsNotCarriedIntoTheChoice) {
@@ -108,7 +108,7 @@ TEST(GameKeys, PAndOInOneFrameApplyOnlyTheMazeUpgrade) {
     EXPECT_EQ(game.state(), GameState::Playing);
     EXPECT_EQ(game.world().resource<MazeConfig>().size, 5u);
     EXPECT_EQ(game.world().resource<WendrilDensity>().value, 0.25f);
-    EXPECT_EQ(game_testing::floor_tiles(game.world()), 25u);
+    EXPECT_EQ(test::floor_tiles(game.world()), 25u);
 }
 
 TEST(GameKeys, OtherKeysInTheUpgradeChoiceChangeNothing) {

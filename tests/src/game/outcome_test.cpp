@@ -11,7 +11,7 @@
 namespace vennaroth {
 namespace {
 
-using game_testing::FlowWorld;
+using test::FlowWorld;
 
 struct OutcomeWorld : FlowWorld {
     explicit OutcomeWorld(std::uint64_t size = 3) { world.resource<MazeConfig>().size = size; }

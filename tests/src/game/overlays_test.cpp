@@ -13,8 +13,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::GameApp;
-using game_testing::overlays;
+using test::GameApp;
+using test::overlays;
 
 constexpr engine::Color white{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr engine::Color red{1.0f, 0.0f, 0.0f, 1.0f};
@@ -112,10 +112,10 @@ TEST(Overlays, DespawnRemovesEveryRootWithItsLines) {
     const engine::Entity other = world.spawn(engine::Text{"not an overlay"});
     engine::make_system(spawn_victory_ui).run(world);
     engine::make_system(spawn_game_over_ui).run(world);
-    ASSERT_EQ(game_testing::count<GameUi>(world), 2u);
+    ASSERT_EQ(test::count<GameUi>(world), 2u);
     engine::make_system(despawn_game_ui).run(world);
-    EXPECT_EQ(game_testing::count<GameUi>(world), 0u);
-    EXPECT_EQ(game_testing::count<engine::Text>(world), 1u);
+    EXPECT_EQ(test::count<GameUi>(world), 0u);
+    EXPECT_EQ(test::count<engine::Text>(world), 1u);
     EXPECT_TRUE(world.alive(other));
     EXPECT_EQ(world.entity_count(), 1u);
 

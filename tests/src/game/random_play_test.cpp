@@ -22,8 +22,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::GameApp;
-using game_testing::StdoutCapture;
+using test::GameApp;
+using test::StdoutCapture;
 
 // Heights of the level: the floor's top and the walls' top.
 constexpr float floor_height = 0.0f;
@@ -58,7 +58,7 @@ bool finite(glm::quat q) {
 // The level's rooms a side, from its floor tiles: during GameOver and VictoryChoice the settings
 // already hold the next level's size while the old level still stands.
 std::uint64_t level_size(engine::World& world) {
-    const auto tiles = static_cast<double>(game_testing::floor_tiles(world));
+    const auto tiles = static_cast<double>(test::floor_tiles(world));
     return static_cast<std::uint64_t>(std::llround(std::sqrt(tiles)));
 }
 
@@ -74,7 +74,7 @@ std::optional<glm::vec3> find_exit(engine::World& world, std::uint64_t size) {
         for (const glm::vec3& door :
              {glm::vec3{edge, 1.1f, along}, glm::vec3{-edge, 1.1f, along},
               glm::vec3{along, 1.1f, edge}, glm::vec3{along, 1.1f, -edge}}) {
-            if (!game_testing::blocked(world, door)) {
+            if (!test::blocked(world, door)) {
                 exit = door;
                 ++open;
             }
@@ -269,7 +269,7 @@ class RandomPlayer {
             return where(frame) + std::to_string(entities) + " entities in a level of " +
                    std::to_string(rooms) + " rooms";
         }
-        if (game_testing::floor_tiles(world) != rooms) {
+        if (test::floor_tiles(world) != rooms) {
             return where(frame) + "the level's floor is not one tile a room";
         }
         size_ = size;
@@ -280,7 +280,7 @@ class RandomPlayer {
         }
         exit_ = *exit;
 
-        const std::vector<engine::Entity> bodies = game_testing::entities_with<PlayerBody>(world);
+        const std::vector<engine::Entity> bodies = test::entities_with<PlayerBody>(world);
         if (bodies.size() != 1) {
             return where(frame) + std::to_string(bodies.size()) + " player bodies";
         }

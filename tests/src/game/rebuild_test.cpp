@@ -11,10 +11,10 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::count;
-using game_testing::entities_with;
-using game_testing::floor_tiles;
-using game_testing::GameApp;
+using test::count;
+using test::entities_with;
+using test::floor_tiles;
+using test::GameApp;
 
 /// A script for one level build of a 5 x 5 maze whose every Wendril roll draws u = 0.5: the
 /// layout's draws first (exit side, exit index, the 40 passage booleans), then the 24 rolls.

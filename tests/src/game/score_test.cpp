@@ -13,8 +13,8 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::GameApp;
-using game_testing::StdoutCapture;
+using test::GameApp;
+using test::StdoutCapture;
 
 constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 
@@ -65,7 +65,7 @@ TEST(LevelScore, Table) {
     EXPECT_EQ(density_after(9), 0.70000011f);
 }
 
-struct ScoreWorld : game_testing::FlowWorld {
+struct ScoreWorld : test::FlowWorld {
     /// Runs choose_upgrade with `key` just pressed; returns what it printed.
     std::string upgrade(KeyCode key) {
         auto& keyboard = world.resource<engine::Keyboard>();

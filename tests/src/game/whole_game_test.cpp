@@ -15,15 +15,15 @@ namespace vennaroth {
 namespace {
 
 using engine::KeyCode;
-using game_testing::blocked;
-using game_testing::count;
-using game_testing::floor_tiles;
-using game_testing::GameApp;
-using game_testing::overlays;
-using game_testing::StdoutCapture;
+using test::blocked;
+using test::count;
+using test::floor_tiles;
+using test::GameApp;
+using test::overlays;
+using test::StdoutCapture;
 
 void remove_wendrils(engine::World& world) {
-    for (const engine::Entity w : game_testing::entities_with<Wendril>(world)) {
+    for (const engine::Entity w : test::entities_with<Wendril>(world)) {
         world.despawn(w);
     }
     ASSERT_EQ(count<Wendril>(world), 0u);

@@ -10,8 +10,8 @@
 namespace vennaroth {
 namespace {
 
-using game_testing::count;
-using game_testing::GameApp;
+using test::count;
+using test::GameApp;
 
 TEST(Application, StartValuesBeforeTheFirstFrame) {
     GameApp game;
@@ -40,7 +40,7 @@ TEST(Application, FirstFrameHasTheRigTheLightsAndAThreeByThreeMaze) {
     EXPECT_EQ(w.get<engine::GlobalTransform>(game.camera())->translation(),
               glm::vec3(0.0f, 1.6f, 0.0f));
     EXPECT_EQ(count<engine::DirectionalLight>(w), 2u);
-    EXPECT_EQ(game_testing::floor_tiles(w), 9u);
+    EXPECT_EQ(test::floor_tiles(w), 9u);
     EXPECT_EQ(count<GameUi>(w), 0u);
     // The Playing chain ran in that first frame already: W moves the body in the next.
     game.press(engine::KeyCode::W);
@@ -131,7 +131,7 @@ TEST(Application, ExitSystemsRunBeforeEnterSystemsAndEnteringPlayingRunsNothing)
     EXPECT_EQ(game.state(), GameState::Playing);
     EXPECT_EQ(count<GameUi>(game.world()), 0u);
     EXPECT_EQ(game.body_transform().translation, glm::vec3(0.0f, 0.85f, 0.0f));
-    EXPECT_EQ(game_testing::floor_tiles(game.world()), 25u);
+    EXPECT_EQ(test::floor_tiles(game.world()), 25u);
     game.step(); // had the body not been put back first, this frame would win again
     EXPECT_EQ(game.state(), GameState::Playing);
 }

@@ -9,6 +9,7 @@
 #include "maze/maze.hpp"
 #include "maze/room.hpp"
 #include "player/movement.hpp"
+#include "test_frame.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr float eye_body_height = 0.85f;
 constexpr float walk_speed = 3.0f;
-constexpr float step = 1.0f / 60.0f;
+using vennaroth::test::frame;
 
 // A headless app whose start-up builds what `build` queues; one frame puts it in the collision
 // world.
@@ -43,10 +44,10 @@ class LevelPhysics {
         const engine::Collider capsule =
             engine::Collider::capsule(/*radius=*/0.3f, /*segment_length=*/1.1f);
         glm::vec3 at = start;
-        for (float t = 0.0f; t < seconds; t += step) {
+        for (float t = 0.0f; t < seconds; t += frame) {
             at = physics
                      .move_and_slide(capsule, at, glm::quat(1, 0, 0, 0), direction * walk_speed,
-                                     step, vennaroth::movement_slide_settings,
+                                     frame, vennaroth::movement_slide_settings,
                                      engine::QueryFilter{}, engine::accept_every_hit)
                      .position;
         }

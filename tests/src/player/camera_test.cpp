@@ -4,7 +4,7 @@
 #include "engine/render/components.hpp"
 #include "src/player/play_fixture.hpp"
 
-namespace vennaroth::testing {
+namespace vennaroth::test {
 namespace {
 
 void spawn_start_rig(engine::Commands commands) {
@@ -82,4 +82,4 @@ TEST_F(PlayerRig, CameraStandsAtAnyEyeItIsGiven) {
 }
 
 } // namespace
-} // namespace vennaroth::testing
+} // namespace vennaroth::test

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vennaroth::testing {
+namespace vennaroth::test {
 namespace {
 
 class MouseLook : public PlayFixture {
@@ -141,4 +141,4 @@ TEST_F(MouseLook, EveryBodyTurnsByTheSameAngle) {
 }
 
 } // namespace
-} // namespace vennaroth::testing
+} // namespace vennaroth::test

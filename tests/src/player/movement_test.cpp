@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vennaroth::testing {
+namespace vennaroth::test {
 namespace {
 
 using engine::KeyCode;
@@ -145,4 +145,4 @@ TEST_F(PlayerMovement, TwoBodiesBlockEachOther) {
 }
 
 } // namespace
-} // namespace vennaroth::testing
+} // namespace vennaroth::test

@@ -10,17 +10,17 @@
 #include "player/camera.hpp"
 #include "player/look.hpp"
 #include "player/movement.hpp"
+#include "test_frame.hpp"
 #include "wendrils/wendrils.hpp"
 
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
-namespace vennaroth::testing {
-
-inline constexpr float frame = 1.0f / 60.0f;
+namespace vennaroth::test {
 
 class PlayFixture : public ::testing::Test {
   protected:
@@ -55,25 +55,21 @@ class PlayFixture : public ::testing::Test {
 
     /// Spawns the player's rig with the game's own function; returns the new body.
     engine::Entity spawn_rig(glm::vec3 eye) {
-        const std::vector<engine::Entity> before = bodies();
-        engine::make_system([eye](engine::Commands commands) {
-            spawn_camera(commands, eye);
-        }).run(world());
-        for (engine::Entity e : bodies()) {
-            if (std::find(before.begin(), before.end(), e) == before.end()) {
-                return e;
-            }
-        }
-        ADD_FAILURE() << "spawn_camera spawned no body";
-        return engine::null_entity;
+        return spawn_one<PlayerBody>(
+            [eye](engine::Commands commands) { spawn_camera(commands, eye); });
     }
     std::vector<engine::Entity> bodies() { return world().storage<PlayerBody>().entities(); }
 
-    /// A Wendril as the level spawns it, without the mesh and material that only drawing needs.
+    /// Spawns a Wendril with the level's own function, its centre at `position` (so standing on a
+    /// floor 1.0 below it); returns the new Wendril.
     engine::Entity spawn_wendril_at(glm::vec3 position) {
-        return world().spawn(Wendril{}, engine::RigidBody::Kinematic,
-                             engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f),
-                             engine::Transform::from_translation(position));
+        return spawn_one<Wendril>([position](
+                                      engine::Commands commands,
+                                      engine::ResMut<engine::Assets<engine::Mesh>> meshes,
+                                      engine::ResMut<engine::Assets<engine::StandardMaterial>>
+                                          materials) {
+            spawn_wendril(commands, *meshes, *materials, position - glm::vec3{0.0f, 1.0f, 0.0f});
+        });
     }
     engine::Entity spawn_wall(glm::vec3 center, glm::vec3 size) {
         return world().spawn(engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size),
@@ -89,6 +85,21 @@ class PlayFixture : public ::testing::Test {
     }
 
     engine::App app;
+
+  private:
+    /// Runs `spawner` once as a system and returns the one entity marked `Marker` that it added.
+    template <typename Marker, typename F>
+    engine::Entity spawn_one(F spawner) {
+        const std::vector<engine::Entity> before = world().storage<Marker>().entities();
+        engine::make_system(std::move(spawner)).run(world());
+        for (engine::Entity e : world().storage<Marker>().entities()) {
+            if (std::find(before.begin(), before.end(), e) == before.end()) {
+                return e;
+            }
+        }
+        ADD_FAILURE() << "the spawner added nothing";
+        return engine::null_entity;
+    }
 };
 
 /// A turn about world +Y by `radians` (right-hand rule: negative turns right).
@@ -115,4 +126,4 @@ inline float horizontal_distance(glm::vec3 a, glm::vec3 b) {
     return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
 }
 
-} // namespace vennaroth::testing
+} // namespace vennaroth::test

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vennaroth::testing {
+namespace vennaroth::test {
 namespace {
 
 // The player's rig with the eye at the origin, facing -Z: the view cone's apex is the origin.
@@ -257,4 +257,4 @@ TEST_F(WendrilPursuit, WendrilsBlockEachOtherAndThePlayer) {
 }
 
 } // namespace
-} // namespace vennaroth::testing
+} // namespace vennaroth::test
