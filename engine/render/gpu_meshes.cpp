@@ -11,20 +11,6 @@ namespace engine {
 
 namespace {
 
-// A 64-bit FNV-1a over a byte range, run twice with different bases: two independent hashes, so
-// sharing a GPU copy between meshes takes 128 matching bits.
-struct ContentHash {
-    std::uint64_t a = 0xcbf29ce484222325ull;
-    std::uint64_t b = 0x84222325cbf29ce4ull;
-    void add(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            a = (a ^ p[i]) * 0x100000001b3ull;
-            b = (b ^ p[i]) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
-        }
-    }
-};
-
 // Replaces `buffer` by one of `new_bytes`, keeping its first `old_bytes`.
 void grow_buffer(GLuint& buffer, std::size_t old_bytes, std::size_t new_bytes) {
     GLuint bigger = 0;
@@ -108,20 +94,15 @@ void GpuMeshes::release_slot_mesh(MeshSlot& slot) {
     if (--g.refs == 0) {
         vertices_.free(g.vertex_offset, g.vertex_count);
         indices_.free(g.index_offset, g.index_count);
-        const auto range = gpu_by_hash_.equal_range(g.hash_a);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == slot.gpu) {
-                gpu_by_hash_.erase(it);
-                break;
-            }
-        }
+        gpu_by_data_.erase(g.data.get());
+        g.data.reset();
         free_gpu_meshes_.push_back(slot.gpu);
     }
     slot.gpu = npos;
     --mesh_assets_;
 }
 
-void GpuMeshes::upload_mesh(AssetId<Mesh> id, const Mesh& mesh) {
+void GpuMeshes::upload_mesh(AssetId<Mesh> id, std::shared_ptr<const Mesh> data) {
     if (id.index >= mesh_slots_.size()) {
         mesh_slots_.resize(id.index + 1);
     }
@@ -130,7 +111,14 @@ void GpuMeshes::upload_mesh(AssetId<Mesh> id, const Mesh& mesh) {
         release_slot_mesh(slot);
     }
     slot.generation = id.generation;
+    if (const auto found = gpu_by_data_.find(data.get()); found != gpu_by_data_.end()) {
+        ++gpu_meshes_[found->second].refs;
+        slot.gpu = found->second;
+        ++mesh_assets_;
+        return;
+    }
 
+    const Mesh& mesh = *data;
     const std::size_t n = mesh.positions.size();
     for (std::uint32_t i : mesh.indices) {
         if (i >= n) {
@@ -148,20 +136,6 @@ void GpuMeshes::upload_mesh(AssetId<Mesh> id, const Mesh& mesh) {
         const float packed[floats_per_vertex] = {p.x,   p.y,  p.z,  nrm.x, nrm.y,
                                                  nrm.z, uv.x, uv.y, 0.0f};
         std::memcpy(out, packed, sizeof(packed));
-    }
-
-    ContentHash hash;
-    hash.add(vertex_scratch_.data(), vertex_scratch_.size() * sizeof(float));
-    hash.add(mesh.indices.data(), mesh.indices.size() * sizeof(std::uint32_t));
-    const auto range = gpu_by_hash_.equal_range(hash.a);
-    for (auto it = range.first; it != range.second; ++it) {
-        GpuMesh& g = gpu_meshes_[it->second];
-        if (g.hash_b == hash.b && g.vertex_count == n && g.index_count == mesh.indices.size()) {
-            ++g.refs;
-            slot.gpu = it->second;
-            ++mesh_assets_;
-            return;
-        }
     }
 
     std::uint32_t gpu;
@@ -208,9 +182,8 @@ void GpuMeshes::upload_mesh(AssetId<Mesh> id, const Mesh& mesh) {
         static_cast<GLsizeiptr>(g.index_count * sizeof(std::uint32_t)), index_scratch_.data());
     g.aabb = compute_aabb(mesh);
     g.refs = 1;
-    g.hash_a = hash.a;
-    g.hash_b = hash.b;
-    gpu_by_hash_.emplace(hash.a, gpu);
+    g.data = std::move(data);
+    gpu_by_data_.emplace(g.data.get(), gpu);
     slot.gpu = gpu;
     ++mesh_assets_;
 }
@@ -233,16 +206,17 @@ void GpuMeshes::sync(Assets<Mesh>& meshes) {
         // Assets stored before tracking started announce nothing: take them in now.
         primed_ = true;
         meshes.track_events(true);
-        meshes.for_each([this](AssetId<Mesh> id, const Mesh& m) { upload_mesh(id, m); });
+        meshes.for_each(
+            [this, &meshes](AssetId<Mesh> id, const Mesh&) { upload_mesh(id, meshes.shared(id)); });
         (void)meshes.drain_events();
         return;
     }
     for (const AssetEvent<Mesh>& e : meshes.drain_events()) {
         if (e.kind == AssetEventKind::Removed) {
             remove_mesh(e.id);
-        } else if (const Mesh* m = meshes.get(e.id)) {
-            // An asset added and freed before this sync is gone already; get() says so.
-            upload_mesh(e.id, *m);
+        } else if (auto m = meshes.shared(e.id)) {
+            // An asset added and freed before this sync is gone already; shared() says so.
+            upload_mesh(e.id, std::move(m));
         }
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The GPU side of the mesh store: one shared vertex buffer and one shared index buffer, cut into
 // ranges by a RangeAllocator and doubled when full, and the table from mesh assets to ranges.
-// Meshes of identical content share one range, so a level that gives every wall its own mesh asset
-// of one of a few shapes uploads only those few shapes. Indices are stored absolute (pointing into
-// the shared vertex buffer), so meshes that lie side by side in the index buffer draw as one range.
+// The mesh store keeps one copy of each distinct content (see `ContentShared`), and mesh assets
+// that point at one copy share one range: a level that gives every wall its own mesh asset of one
+// of a few shapes uploads, and looks at the vertices of, only those few shapes. Indices are stored
+// absolute (pointing into the shared vertex buffer), so meshes that lie side by side in the index
+// buffer draw as one range.
 //
 // Engine-internal: the renderer owns one and calls it with its GL context current. No GL type
 // appears here; GL object names are plain unsigned integers.
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,13 +26,13 @@ namespace engine {
 /// range (which the vertex shader reads for meshes drawn once in a frame).
 inline constexpr std::size_t floats_per_vertex = 9;
 
-/// One vertex/index range of the shared buffers; meshes of equal content share it.
+/// One vertex/index range of the shared buffers; mesh assets of one stored value share it.
 struct GpuMesh {
     std::uint64_t vertex_offset = 0, vertex_count = 0; // in vertices
     std::uint64_t index_offset = 0, index_count = 0;   // in indices
     Aabb aabb;                                         // in the mesh's own frame
     std::uint32_t refs = 0;                            // mesh assets that use the range
-    std::uint64_t hash_a = 0, hash_b = 0;              // the content, two independent hashes
+    std::shared_ptr<const Mesh> data;                  // the store's value: its CPU copy
 };
 
 class GpuMeshes {
@@ -71,7 +74,7 @@ class GpuMeshes {
 
     void bind_vertex_layout();
     void release_slot_mesh(MeshSlot& slot);
-    void upload_mesh(AssetId<Mesh> id, const Mesh& mesh);
+    void upload_mesh(AssetId<Mesh> id, std::shared_ptr<const Mesh> mesh);
     void remove_mesh(AssetId<Mesh> id);
 
     unsigned int vao_ = 0;
@@ -79,7 +82,7 @@ class GpuMeshes {
     RangeAllocator vertices_, indices_;
     std::vector<GpuMesh> gpu_meshes_;
     std::vector<std::uint32_t> free_gpu_meshes_;
-    std::unordered_multimap<std::uint64_t, std::uint32_t> gpu_by_hash_;
+    std::unordered_map<const Mesh*, std::uint32_t> gpu_by_data_;
     std::vector<MeshSlot> mesh_slots_; // by asset index
     std::uint32_t mesh_assets_ = 0;
     bool primed_ = false;

@@ -7,6 +7,7 @@
 #include "engine/render/gl_program.hpp"
 #include "engine/render/gpu_materials.hpp"
 #include "engine/render/gpu_meshes.hpp"
+#include "engine/render/occlusion.hpp"
 #include "engine/render/renderer_shaders.hpp"
 
 #include <algorithm>
@@ -38,6 +39,15 @@ struct FrameBlock {
 };
 static_assert(sizeof(FrameBlock) == 64 + 16 * 3 + 32 * max_lights);
 
+// A draw inside the frustum, before the occlusion test.
+struct InViewDraw {
+    std::uint32_t gpu_mesh;
+    const GpuMaterial* material;
+    std::uint32_t material_index;
+    const glm::mat4* world;
+    float depth;
+};
+
 // A draw that survived culling, with what its sort key does not say.
 struct QueuedDraw {
     std::uint32_t gpu_mesh;
@@ -59,7 +69,13 @@ struct Renderer::Impl {
     GpuMeshes meshes;
     GpuMaterials materials;
 
+    bool occlusion_culling = true;
+    OcclusionBuffer occlusion;
+
     // Per-frame scratch, kept between frames so that a steady scene allocates nothing.
+    std::vector<InViewDraw> in_view;
+    std::vector<OcclusionDraw> occlusion_draws;
+    std::vector<std::uint8_t> hidden;
     std::vector<QueuedDraw> queued;
     std::vector<DrawKey> opaque_keys, blended_keys;
     std::vector<BatchDraw> batch_draws;
@@ -250,11 +266,8 @@ struct Renderer::Impl {
         const glm::mat4 view_projection = projection_matrix(scene.camera.projection, aspect) * view;
         const Frustum frustum = Frustum::from_view_projection(view_projection);
 
-        queued.clear();
-        opaque_keys.clear();
-        blended_keys.clear();
-        mesh_uses.assign(meshes.slots(), 0);
-        std::uint64_t frame_indices = 0;
+        in_view.clear();
+        occlusion_draws.clear();
         for (const RenderDraw& d : scene.draws) {
             const std::uint32_t gpu = meshes.gpu_mesh_of(d.mesh);
             const GpuMaterial* material = materials.material_of(d.material);
@@ -265,19 +278,44 @@ struct Renderer::Impl {
             if (!frustum.intersects(box)) {
                 continue;
             }
-            const float depth = view_depth(view, box.center);
+            in_view.push_back(
+                {gpu, material, d.material.index, &d.world, view_depth(view, box.center)});
+            if (occlusion_culling) {
+                const Mesh& data = *meshes[gpu].data;
+                occlusion_draws.push_back({box, &d.world, data.positions, data.indices,
+                                           !material->blend, material->cull_back_faces});
+            }
+        }
+        hidden.assign(in_view.size(), 0);
+        if (occlusion_culling) {
+            stats.occluded = static_cast<std::uint32_t>(
+                occlusion.cull(occlusion_draws, view_projection, scene.camera.projection.near, size,
+                               OcclusionSettings{}, hidden));
+        }
+
+        queued.clear();
+        opaque_keys.clear();
+        blended_keys.clear();
+        mesh_uses.assign(meshes.slots(), 0);
+        std::uint64_t frame_indices = 0;
+        for (std::size_t i = 0; i < in_view.size(); ++i) {
+            if (hidden[i] != 0) {
+                continue;
+            }
+            const InViewDraw& d = in_view[i];
+            const std::uint32_t gpu = d.gpu_mesh;
             const auto index = static_cast<std::uint32_t>(queued.size());
             ++mesh_uses[gpu];
             frame_indices += meshes[gpu].index_count;
-            queued.push_back({gpu, d.material.index, material->cull_back_faces, &d.world});
-            if (material->blend) {
-                blended_keys.push_back({blended_sort_key(depth), index});
+            queued.push_back({gpu, d.material_index, d.material->cull_back_faces, d.world});
+            if (d.material->blend) {
+                blended_keys.push_back({blended_sort_key(d.depth), index});
             } else {
                 // Grouped by where the mesh lies in the index buffer: draws of one mesh end up
                 // together, and meshes stored side by side merge into one range.
                 const auto placement = static_cast<std::uint32_t>(meshes[gpu].index_offset);
                 opaque_keys.push_back(
-                    {opaque_sort_key(material->cull_back_faces, placement, depth), index});
+                    {opaque_sort_key(d.material->cull_back_faces, placement, d.depth), index});
             }
         }
         stats.culled = draws - static_cast<std::uint32_t>(queued.size());
@@ -409,6 +447,10 @@ void Renderer::sync_meshes(Assets<Mesh>& meshes) {
 
 void Renderer::sync_materials(Assets<StandardMaterial>& materials) {
     impl_->materials.sync(materials);
+}
+
+void Renderer::set_occlusion_culling(bool on) {
+    impl_->occlusion_culling = on;
 }
 
 void Renderer::render(const RenderScene& scene, glm::uvec2 framebuffer_size) {
