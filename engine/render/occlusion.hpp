@@ -5,13 +5,15 @@
 // bounds, so the depth test would have rejected every fragment of it: the frame is the same with
 // culling on or off, it only costs less.
 //
-// Conservative both ways round. An occluder marks a cell of the buffer only where its triangle
-// covers the whole cell (widened by half a pixel against rounding), at the farthest depth it has
-// over the cell; only triangles that the GPU draws count (front faces of back-face-culled
-// materials), and only wholly in front of the near plane. A draw's bounds cover every cell they
-// touch (widened by a pixel), at the depth of their nearest corner, and a depth margin covers the
-// rounding of the depth buffer. The culler knows meshes, poses and bounds, nothing of what they
-// show.
+// Conservative both ways round. An occluder marks a cell of the buffer only where its triangles
+// (or quads, two triangles that share a diagonal) cover every pixel centre of the cell, with a
+// margin against rounding, at the farthest depth they have over the cell; polygons that each cover
+// part of a cell (two walls meeting in it) mark it together once their samples make up the cell,
+// at the farthest of their depths. Only triangles that the GPU draws count (front faces of
+// back-face-culled materials), and only wholly in front of the near plane. A draw's bounds cover
+// every cell they touch (widened by a pixel), at the depth of their nearest corner, and a depth
+// margin covers the rounding of the depth buffer. The culler knows
+// meshes, poses and bounds, nothing of what they show.
 
 #include "engine/render/mesh.hpp"
 
@@ -25,7 +27,7 @@
 namespace engine {
 
 struct OcclusionSettings {
-    std::uint32_t cell_pixels = 4;     // one cell of the buffer covers this many pixels square
+    std::uint32_t cell_pixels = 4; // one cell of the buffer covers this many pixels square (<= 8)
     std::uint32_t max_occluders = 256; // the nearest ones; farther ones hide less and cost as much
     float min_occluder_cells = 12.0f;  // bounds smaller on screen than this hide too little
 };
@@ -81,16 +83,23 @@ class OcclusionBuffer {
     }
 
   private:
-    void add_triangle(glm::vec4 a, glm::vec4 b, glm::vec4 c, bool cull_back_faces);
+    // A convex polygon of 3 or 4 clip-space corners, in the mesh's winding.
+    void add_polygon(const glm::vec4* clip, int n, bool cull_back_faces);
 
     glm::mat4 view_projection_{1.0f};
     float near_ = 0.1f;
     glm::vec2 viewport_{0.0f};
     float cell_ = 4.0f;
     std::uint32_t width_ = 0, height_ = 0;
-    std::vector<float> depth_;             // width_ x height_, row 0 at the bottom
-    std::vector<std::uint8_t> inside_;     // scratch: triangle coverage of cell corners
-    std::vector<float> corner_inverse_w_;  // scratch: 1/w of the triangle's plane at the corners
+    std::vector<float> depth_; // width_ x height_, row 0 at the bottom: wholly covered up to this
+    // Samples of a cell covered by polygons that each cover only part of it, and the farthest
+    // depth among them; once they make up the cell they fold into depth_.
+    std::vector<std::uint64_t> partial_mask_;
+    std::vector<float> partial_depth_;
+    std::vector<std::uint64_t> edge_mask_; // samples past the framebuffer, per cell
+    std::uint64_t full_mask_ = 0;
+    std::vector<std::uint8_t> inside_;     // scratch: polygon coverage of cell corners
+    std::vector<float> corner_inverse_w_;  // scratch: 1/w of the polygon's plane at the corners
     std::vector<ScreenBounds> bounds_;     // scratch of cull: per draw
     std::vector<std::uint32_t> occluders_; // scratch of cull: the chosen occluders
 };

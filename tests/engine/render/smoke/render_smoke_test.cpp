@@ -155,7 +155,10 @@ TEST_F(RenderSmoke, DrawsOutsideTheViewAreCulledAndFreedAssetsLeaveTheGpu) {
     }
     (void)draw_world();
     EXPECT_EQ(renderer->stats().draws, 20u);
-    EXPECT_EQ(renderer->stats().culled, 10u);
+    // The ten behind the camera are outside the view; of the ten ahead, lined up on the view axis,
+    // the nearest hides the nine behind it.
+    EXPECT_EQ(renderer->stats().culled, 19u);
+    EXPECT_EQ(renderer->stats().occluded, 9u);
     EXPECT_EQ(renderer->stats().mesh_assets, 20u);
     EXPECT_EQ(renderer->stats().gpu_meshes, 20u);
 
