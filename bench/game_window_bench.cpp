@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,22 +164,77 @@ int run_size(std::uint64_t size) {
     const auto synced = Clock::now();
     bare.renderer->sync_materials(
         game.world().resource<engine::Assets<engine::StandardMaterial>>());
+    const auto materials_synced = Clock::now();
     engine::RenderScene scene;
     engine::extract_scene(game.world(), scene);
+    const auto extracted = Clock::now();
     const glm::uvec2 fb = window.framebuffer_size();
-    std::vector<std::uint8_t> with_culling, without_culling;
     bare.renderer->render(scene, fb);
-    bare.renderer->read_pixels(fb, with_culling);
-    const engine::RenderStats culled_stats = bare.renderer->stats();
-    bare.renderer->set_occlusion_culling(false);
-    bare.renderer->render(scene, fb);
-    bare.renderer->read_pixels(fb, without_culling);
-    const engine::RenderStats unculled_stats = bare.renderer->stats();
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i + 3 < with_culling.size(); i += 4) {
-        if (std::memcmp(&with_culling[i], &without_culling[i], 3) != 0) {
-            ++differing;
+    const auto submitted = Clock::now();
+
+    // Poses: the game's own turned pose, then the camera put where the equality of the frames is
+    // most at stake.
+    const float edge = static_cast<float>(size) * 9.0f / 2.0f;
+    struct Pose {
+        const char* name;
+        glm::vec3 eye;
+        float yaw;
+    };
+    const Pose poses[] = {
+        {"the turned pose of the run", {}, 0.0f},
+        {"inside the centre room, facing a corner", {1.0f, 1.6f, -1.5f}, 0.7f},
+        {"in a doorway, along the row", {0.0f, 1.6f, 4.5f}, 0.0f},
+        {"down the line of doorways", {0.0f, 1.6f, 0.0f}, 0.0f},
+        {"at the -Z outer wall", {0.0f, 1.6f, -edge + 1.0f}, 0.0f},
+        {"outside, facing the +Z wall", {0.0f, 1.6f, edge + 3.0f}, 0.0f},
+        {"outside, far off, turned", {edge + 20.0f, 1.6f, edge + 15.0f}, 0.8f},
+    };
+    struct Compared {
+        std::uint32_t drawn_on = 0, drawn_off = 0;
+        std::size_t differing = 0;
+        double submit_on_ms = 0, submit_off_ms = 0; // culling and submission, medians
+    };
+    std::vector<Compared> compared;
+    const glm::mat4 turned = scene.camera.world;
+    for (const Pose& pose : poses) {
+        scene.camera.world = &pose == &poses[0]
+                                 ? turned
+                                 : glm::rotate(glm::translate(glm::mat4(1.0f), pose.eye), pose.yaw,
+                                               glm::vec3(0, 1, 0));
+        std::vector<std::uint8_t> with_culling, without_culling;
+        Compared c;
+        // A few frames each way; the last is read back.
+        std::vector<double> on_ms, off_ms;
+        for (int f = 0; f < 9; ++f) {
+            bare.renderer->set_occlusion_culling(true);
+            const auto t0 = Clock::now();
+            bare.renderer->render(scene, fb);
+            const auto t1 = Clock::now();
+            if (f == 8) {
+                bare.renderer->read_pixels(fb, with_culling);
+                c.drawn_on = bare.renderer->stats().draws - bare.renderer->stats().culled;
+            }
+            window.swap_buffers();
+            bare.renderer->set_occlusion_culling(false);
+            const auto t2 = Clock::now();
+            bare.renderer->render(scene, fb);
+            const auto t3 = Clock::now();
+            if (f == 8) {
+                bare.renderer->read_pixels(fb, without_culling);
+                c.drawn_off = bare.renderer->stats().draws - bare.renderer->stats().culled;
+            }
+            window.swap_buffers();
+            on_ms.push_back(ms_between(t0, t1));
+            off_ms.push_back(ms_between(t2, t3));
         }
+        c.submit_on_ms = median(on_ms);
+        c.submit_off_ms = median(off_ms);
+        for (std::size_t i = 0; i + 3 < with_culling.size(); i += 4) {
+            if (std::memcmp(&with_culling[i], &without_culling[i], 3) != 0) {
+                ++c.differing;
+            }
+        }
+        compared.push_back(c);
     }
     bare.renderer.reset();
 
@@ -207,10 +263,19 @@ int run_size(std::uint64_t size) {
                  stats.blended, stats.occluded, stats.draw_calls,
                  static_cast<double>(rss) / 1024.0);
     std::fprintf(out,
-                 "| %2llu | occlusion culling on: %5u drawn; off: %5u drawn | pixels that differ: "
-                 "%zu of %zu |\n",
-                 static_cast<unsigned long long>(size), culled_stats.draws - culled_stats.culled,
-                 unculled_stats.draws - unculled_stats.culled, differing, with_culling.size() / 4);
+                 "| %2llu | first draw on a renderer of its own: meshes %5.1f ms, materials %5.1f "
+                 "ms, extraction %5.1f ms, culling and submission %5.1f ms |\n",
+                 static_cast<unsigned long long>(size), ms_between(created, synced),
+                 ms_between(synced, materials_synced), ms_between(materials_synced, extracted),
+                 ms_between(extracted, submitted));
+    for (std::size_t i = 0; i < compared.size(); ++i) {
+        std::fprintf(out,
+                     "| %2llu | %-40s | occlusion culling on: %5u drawn in %5.2f ms, off: %5u in "
+                     "%5.2f ms | pixels that differ: %zu |\n",
+                     static_cast<unsigned long long>(size), poses[i].name, compared[i].drawn_on,
+                     compared[i].submit_on_ms, compared[i].drawn_off, compared[i].submit_off_ms,
+                     compared[i].differing);
+    }
     std::fprintf(out,
                  "| %2llu | rebuild frame %7.1f ms (update %6.1f, draw %6.1f, swap %6.1f) | "
                  "next %6.1f ms (draw %6.1f) | first frame drew %u of %u |\n",

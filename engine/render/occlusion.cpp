@@ -38,20 +38,25 @@ void OcclusionBuffer::begin(const glm::mat4& view_projection, float near,
     partial_depth_.assign(cells, 0.0f);
     full_mask_ = cell * cell == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (cell * cell)) - 1;
     // Samples past the framebuffer's edge (in the last row and column of cells) count as covered:
-    // there is no pixel there to show anything.
-    edge_mask_.assign(cells, 0);
-    for (std::uint32_t y = 0; y < height_; ++y) {
-        for (std::uint32_t x = 0; x < width_; ++x) {
-            std::uint64_t mask = 0;
-            for (std::uint32_t sy = 0; sy < cell; ++sy) {
-                for (std::uint32_t sx = 0; sx < cell; ++sx) {
-                    if (x * cell + sx >= framebuffer_size.x ||
-                        y * cell + sy >= framebuffer_size.y) {
-                        mask |= std::uint64_t{1} << (sy * cell + sx);
+    // there is no pixel there to show anything. Worked out again only when the size changes.
+    if (edge_mask_.size() != cells || edge_mask_size_ != framebuffer_size ||
+        edge_mask_cell_ != cell) {
+        edge_mask_size_ = framebuffer_size;
+        edge_mask_cell_ = cell;
+        edge_mask_.assign(cells, 0);
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            for (std::uint32_t x = 0; x < width_; ++x) {
+                std::uint64_t mask = 0;
+                for (std::uint32_t sy = 0; sy < cell; ++sy) {
+                    for (std::uint32_t sx = 0; sx < cell; ++sx) {
+                        if (x * cell + sx >= framebuffer_size.x ||
+                            y * cell + sy >= framebuffer_size.y) {
+                            mask |= std::uint64_t{1} << (sy * cell + sx);
+                        }
                     }
                 }
+                edge_mask_[std::size_t{y} * width_ + x] = mask;
             }
-            edge_mask_[std::size_t{y} * width_ + x] = mask;
         }
     }
     partial_mask_ = edge_mask_;
@@ -316,9 +321,13 @@ std::size_t OcclusionBuffer::cull(std::span<const OcclusionDraw> draws,
                          occluders_.end(), nearer);
         occluders_.resize(settings.max_occluders);
     }
+    // Near to far, and an occluder that nearer ones already hide adds nothing.
+    std::sort(occluders_.begin(), occluders_.end(), nearer);
     for (const std::uint32_t i : occluders_) {
-        add_occluder(draws[i].positions, draws[i].indices, *draws[i].world,
-                     draws[i].cull_back_faces);
+        if (!hides(bounds_[i])) {
+            add_occluder(draws[i].positions, draws[i].indices, *draws[i].world,
+                         draws[i].cull_back_faces);
+        }
     }
     std::size_t count = 0;
     for (std::size_t i = 0; i < draws.size(); ++i) {

@@ -97,6 +97,8 @@ class OcclusionBuffer {
     std::vector<std::uint64_t> partial_mask_;
     std::vector<float> partial_depth_;
     std::vector<std::uint64_t> edge_mask_; // samples past the framebuffer, per cell
+    glm::uvec2 edge_mask_size_{0u};
+    std::uint32_t edge_mask_cell_ = 0;
     std::uint64_t full_mask_ = 0;
     std::vector<std::uint8_t> inside_;     // scratch: polygon coverage of cell corners
     std::vector<float> corner_inverse_w_;  // scratch: 1/w of the polygon's plane at the corners
