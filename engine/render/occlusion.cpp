@@ -218,16 +218,21 @@ void OcclusionBuffer::add_polygon(const glm::vec4* clip, int n, bool cull_back_f
         const float y = static_cast<float>(cy0 + j) * cell_;
         for (int i = 0; i < corners_x; ++i) {
             const float x = static_cast<float>(cx0 + i) * cell_;
-            bool in = true;
-            for (int e = 0; e < n && in; ++e) {
-                in = edges[e].at(x, y) >= edges[e].cell_need;
+            // Bits 0-3: the corner passes edge e with the sample margin; bit 4: it passes
+            // every edge with the cell margin.
+            unsigned bits = 16u;
+            for (int e = 0; e < n; ++e) {
+                const float value = edges[e].at(x, y);
+                bits |= value >= edges[e].sample_need ? 1u << e : 0u;
+                bits &= value >= edges[e].cell_need ? 31u : 15u;
             }
             const std::size_t k = static_cast<std::size_t>(j) * corners_x + i;
-            inside_[k] = in ? 1 : 0;
+            inside_[k] = static_cast<std::uint8_t>(bits);
             corner_inverse_w_[k] = std::min(plane0.at(x, y), plane1.at(x, y));
         }
     }
     const int pixels = static_cast<int>(cell_);
+    const unsigned all_edges = (1u << n) - 1u;
     for (int j = 0; j + 1 < corners_y; ++j) {
         for (int i = 0; i + 1 < corners_x; ++i) {
             const std::size_t k = static_cast<std::size_t>(j) * corners_x + i;
@@ -244,8 +249,14 @@ void OcclusionBuffer::add_polygon(const glm::vec4* clip, int n, bool cull_back_f
             if (!(depth < depth_[c])) {
                 continue; // something nearer already covers the whole cell
             }
-            if ((inside_[k] & inside_[k + 1] & inside_[up] & inside_[up + 1]) != 0) {
+            if ((inside_[k] & inside_[k + 1] & inside_[up] & inside_[up + 1] & 16u) != 0) {
                 depth_[c] = depth;
+                continue;
+            }
+            // An edge that no corner passes passes no sample inside the cell either (the edge
+            // function is linear and the samples lie between the corners): nothing covered.
+            if (((inside_[k] | inside_[k + 1] | inside_[up] | inside_[up + 1]) & all_edges) !=
+                all_edges) {
                 continue;
             }
             // Partly covered: gather the samples (pixel centres) it covers, with those of earlier

@@ -27,7 +27,7 @@
 namespace engine {
 
 struct OcclusionSettings {
-    std::uint32_t cell_pixels = 4; // one cell of the buffer covers this many pixels square (<= 8)
+    std::uint32_t cell_pixels = 8; // one cell of the buffer covers this many pixels square (<= 8)
     std::uint32_t max_occluders = 256; // the nearest ones; farther ones hide less and cost as much
     float min_occluder_cells = 12.0f;  // bounds smaller on screen than this hide too little
 };
