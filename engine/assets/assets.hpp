@@ -56,14 +56,17 @@ template <typename T>
 class Handle {
   public:
     Handle() = default;
-    [[nodiscard]] AssetId<T> id() const { return ref_ ? ref_->id : AssetId<T>{}; }
+    [[nodiscard]] AssetId<T> id() const { return ref_ ? id_ : AssetId<T>{}; }
     [[nodiscard]] bool valid() const { return ref_ != nullptr; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.id() == b.id(); }
 
   private:
     template <typename>
     friend class Assets;
-    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : ref_(std::move(r)) {}
+    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : id_(r->id), ref_(std::move(r)) {}
+    // A copy of the id beside the counted reference: reading it (every draw, every frame) does
+    // not reach the reference's own allocation.
+    AssetId<T> id_;
     std::shared_ptr<detail::StrongRef<T>> ref_;
 };
 
