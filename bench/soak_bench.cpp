@@ -24,12 +24,12 @@
 #include "game/game.hpp"
 #include "main.hpp"
 #include "player/look.hpp"
+#include "resident_memory.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
@@ -46,13 +46,6 @@ constexpr std::uint64_t size_cap = 9;
 /// resident figure hides it in pages already touched.
 long heap_in_use_kib() {
     return static_cast<long>(mallinfo2().uordblks / 1024);
-}
-
-long resident_kib() {
-    std::ifstream statm("/proc/self/statm");
-    long total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 struct Soak {
@@ -123,7 +116,8 @@ struct Soak {
                      static_cast<unsigned long long>(w.resource<vennaroth::MazeConfig>().size),
                      w.entity_count(), w.resource<engine::Assets<engine::Mesh>>().size(),
                      w.resource<engine::Assets<engine::StandardMaterial>>().size(),
-                     w.resource<engine::PhysicsWorld>().size(), resident_kib(), heap_in_use_kib());
+                     w.resource<engine::PhysicsWorld>().size(), bench::resident_kib(),
+                     heap_in_use_kib());
         std::fflush(out);
     }
 };

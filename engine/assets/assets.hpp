@@ -6,11 +6,17 @@
 //
 // A backend that mirrors assets (the renderer's GPU buffers) turns on `track_events` and drains
 // the added/modified/removed events each frame; with tracking off nothing is recorded.
+//
+// Values are immutable once stored, and a type that says how to compare its content
+// (`ContentShared`) is shared by content: a level that adds ten thousand equal meshes, each its own
+// asset with its own handle, holds one copy of the data, and a backend that mirrors the store sees
+// one value (`shared`) and mirrors it once. `get_mut` copies a shared value before handing it out.
 
 #include <cassert>
+#include <concepts>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,15 +56,26 @@ template <typename T>
 class Handle {
   public:
     Handle() = default;
-    [[nodiscard]] AssetId<T> id() const { return ref_ ? ref_->id : AssetId<T>{}; }
+    [[nodiscard]] AssetId<T> id() const { return ref_ ? id_ : AssetId<T>{}; }
     [[nodiscard]] bool valid() const { return ref_ != nullptr; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.id() == b.id(); }
 
   private:
     template <typename>
     friend class Assets;
-    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : ref_(std::move(r)) {}
+    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : id_(r->id), ref_(std::move(r)) {}
+    // A copy of the id beside the counted reference: reading it (every draw, every frame) does
+    // not reach the reference's own allocation.
+    AssetId<T> id_;
     std::shared_ptr<detail::StrongRef<T>> ref_;
+};
+
+/// An asset type whose equal values are stored once: `content_hash` and `same_content`, found
+/// beside the type, agree (same content, same hash).
+template <typename T>
+concept ContentShared = requires(const T& a) {
+    { content_hash(a) } -> std::convertible_to<std::uint64_t>;
+    { same_content(a, a) } -> std::convertible_to<bool>;
 };
 
 enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };
@@ -78,7 +95,8 @@ class Assets {
     Assets(Assets&&) noexcept = default;
     Assets& operator=(Assets&&) noexcept = default;
 
-    /// Stores a new asset and returns its first handle. Never fails.
+    /// Stores a new asset and returns its first handle. Never fails. A value equal to one already
+    /// stored (for a `ContentShared` type) shares its copy.
     Handle<T> add(T value) {
         std::uint32_t index;
         if (!free_.empty()) {
@@ -89,7 +107,13 @@ class Assets {
             slots_.emplace_back();
         }
         Slot& slot = slots_[index];
-        slot.value.emplace(std::move(value));
+        if constexpr (ContentShared<T>) {
+            slot.hash = static_cast<std::uint64_t>(content_hash(value));
+            slot.value = intern(slot.hash, std::move(value));
+            slot.interned = true;
+        } else {
+            slot.value = std::make_shared<T>(std::move(value));
+        }
         const AssetId<T> id{index, slot.generation};
         ++live_;
         record(AssetEventKind::Added, id);
@@ -97,21 +121,33 @@ class Assets {
     }
 
     [[nodiscard]] const T* get(AssetId<T> id) const {
-        if (id.index >= slots_.size()) {
-            return nullptr;
-        }
-        const Slot& slot = slots_[id.index];
-        return slot.generation == id.generation && slot.value ? &*slot.value : nullptr;
+        const Slot* slot = live_slot(id);
+        return slot != nullptr ? slot->value.get() : nullptr;
     }
     [[nodiscard]] const T* get(const Handle<T>& h) const { return get(h.id()); }
 
-    /// Mutable access; a tracked store reports the asset as modified.
+    /// The stored value itself, kept alive as long as the caller holds it: assets of equal
+    /// content give the same pointer. Null for an id that is not live.
+    [[nodiscard]] std::shared_ptr<const T> shared(AssetId<T> id) const {
+        const Slot* slot = live_slot(id);
+        return slot != nullptr ? slot->value : nullptr;
+    }
+
+    /// Mutable access; a tracked store reports the asset as modified. A value shared with other
+    /// assets (or held through `shared`) is copied first, so only this asset changes.
     [[nodiscard]] T* get_mut(const Handle<T>& h) {
-        T* value = const_cast<T*>(get(h.id()));
-        if (value != nullptr) {
-            record(AssetEventKind::Modified, h.id());
+        const AssetId<T> id = h.id();
+        if (live_slot(id) == nullptr) {
+            return nullptr;
         }
-        return value;
+        Slot& slot = slots_[id.index];
+        if (slot.interned || slot.value.use_count() > 1) {
+            auto copy = std::make_shared<T>(*slot.value);
+            release(slot);
+            slot.value = std::move(copy);
+        }
+        record(AssetEventKind::Modified, id);
+        return slot.value.get();
     }
 
     /// Live assets, freed ones not counted.
@@ -121,7 +157,7 @@ class Assets {
     void free_unused() {
         for (AssetId<T> id : std::exchange(queue_->dropped, {})) {
             Slot& slot = slots_[id.index];
-            slot.value.reset();
+            release(slot);
             ++slot.generation;
             free_.push_back(id.index);
             --live_;
@@ -138,16 +174,61 @@ class Assets {
     void for_each(F&& f) const {
         for (std::uint32_t i = 0; i < slots_.size(); ++i) {
             if (slots_[i].value) {
-                f(AssetId<T>{i, slots_[i].generation}, *slots_[i].value);
+                f(AssetId<T>{i, slots_[i].generation}, std::as_const(*slots_[i].value));
             }
         }
     }
 
   private:
     struct Slot {
-        std::optional<T> value;
+        std::shared_ptr<T> value; // handed out only as const, unless this slot alone holds it
         std::uint32_t generation = 0;
+        bool interned = false; // value is in by_content_ under hash
+        std::uint64_t hash = 0;
     };
+    // One stored value of a ContentShared type, and the number of slots that use it.
+    struct Shared {
+        std::shared_ptr<T> value;
+        std::uint32_t users = 0;
+    };
+
+    [[nodiscard]] const Slot* live_slot(AssetId<T> id) const {
+        if (id.index >= slots_.size()) {
+            return nullptr;
+        }
+        const Slot& slot = slots_[id.index];
+        return slot.generation == id.generation && slot.value ? &slot : nullptr;
+    }
+
+    std::shared_ptr<T> intern(std::uint64_t hash, T&& value) {
+        const auto range = by_content_.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (same_content(*it->second.value, value)) {
+                ++it->second.users;
+                return it->second.value;
+            }
+        }
+        auto stored = std::make_shared<T>(std::move(value));
+        by_content_.emplace(hash, Shared{stored, 1});
+        return stored;
+    }
+
+    // Lets go of the slot's value, and of its table entry when no other slot uses it.
+    void release(Slot& slot) {
+        if (slot.interned) {
+            const auto range = by_content_.equal_range(slot.hash);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second.value == slot.value) {
+                    if (--it->second.users == 0) {
+                        by_content_.erase(it);
+                    }
+                    break;
+                }
+            }
+            slot.interned = false;
+        }
+        slot.value.reset();
+    }
     void record(AssetEventKind kind, AssetId<T> id) {
         if (tracking_) {
             events_.push_back({kind, id});
@@ -155,6 +236,7 @@ class Assets {
     }
 
     std::vector<Slot> slots_;
+    std::unordered_multimap<std::uint64_t, Shared> by_content_; // ContentShared types only
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
     std::shared_ptr<detail::DropQueue<T>> queue_;

@@ -73,14 +73,22 @@ void extract_scene(const World& world, RenderScene& scene) {
     if (meshes == nullptr || materials == nullptr) {
         return;
     }
+    // Without a single Visibility component in the world everything is visible: no entity's
+    // ancestors need a look. The storages are looked up once, not per entity.
+    const auto* visibility = world.storage_if<Visibility>();
+    const bool any_visibility = visibility != nullptr && visibility->size() > 0;
+    const auto* globals = world.storage_if<GlobalTransform>();
+    scene.draws.reserve(meshes->size());
     for (const Entity e : meshes->entities()) {
         const MeshMaterial3d* material = materials->get(e);
         const Mesh3d& mesh = *meshes->get(e);
         if (material == nullptr || !mesh.mesh.valid() || !material->material.valid() ||
-            !is_visible(world, e)) {
+            (any_visibility && !is_visible(world, e))) {
             continue;
         }
-        scene.draws.push_back({mesh.mesh.id(), material->material.id(), world_matrix(world, e)});
+        const GlobalTransform* global = globals != nullptr ? globals->get(e) : nullptr;
+        scene.draws.push_back({mesh.mesh.id(), material->material.id(),
+                               global != nullptr ? global->matrix : world_matrix(world, e)});
     }
 }
 

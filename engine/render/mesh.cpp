@@ -3,6 +3,7 @@
 #include "engine/core/check.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <glm/common.hpp>
 #include <numbers>
 
@@ -120,6 +121,49 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
         }
     }
     return m;
+}
+
+namespace {
+
+template <typename V>
+bool same_bits(const std::vector<V>& a, const std::vector<V>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
+}
+
+} // namespace
+
+std::uint64_t content_hash(const Mesh& mesh) {
+    // Word at a time: a mesh is hashed once, when it is added, but a level adds tens of thousands.
+    // Normals, uvs and indices are left to same_content: meshes of one shape rarely differ there.
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    };
+    mix(mesh.positions.size());
+    mix(mesh.normals.size());
+    mix(mesh.uvs.size());
+    mix(mesh.indices.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mesh.positions.data());
+    const std::size_t size = mesh.positions.size() * sizeof(glm::vec3);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        mix(word);
+    }
+    return h;
+}
+
+bool same_content(const Mesh& a, const Mesh& b) {
+    return same_bits(a.positions, b.positions) && same_bits(a.indices, b.indices) &&
+           same_bits(a.normals, b.normals) && same_bits(a.uvs, b.uvs);
 }
 
 CenteredAabb compute_aabb(const Mesh& mesh) {

@@ -41,6 +41,12 @@ struct CenteredAabb {
 /// and a ring each). Precondition: sides >= 3.
 [[nodiscard]] Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides = 32);
 
+/// A hash of the mesh's content, for sharing equal meshes (see `ContentShared` in the asset
+/// store): the array sizes and every position, bit for bit.
+[[nodiscard]] std::uint64_t content_hash(const Mesh& mesh);
+/// True when both meshes hold the same arrays, bit for bit.
+[[nodiscard]] bool same_content(const Mesh& a, const Mesh& b);
+
 /// The smallest axis-aligned box around the mesh's positions in its own frame; an empty box at
 /// the origin for a mesh without vertices.
 [[nodiscard]] CenteredAabb compute_aabb(const Mesh& mesh);

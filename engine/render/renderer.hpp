@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL renderer. It mirrors the mesh and material stores on the GPU (created when an asset
 // appears, freed when the store frees it) and draws one RenderScene a frame: culled on the CPU
-// against the camera's frustum, opaque surfaces first, then alpha-blended ones back to front,
+// against the camera's frustum and against the nearest opaque surfaces (a conservative occlusion
+// test that never changes a pixel), opaque surfaces first, then alpha-blended ones back to front,
 // shaded with metallic-roughness PBR under the directional and ambient lights, exposed for
 // daylight, tonemapped and written to the sRGB framebuffer.
 //
@@ -31,7 +32,9 @@ struct RendererResult {
 /// What the last frame did, for benchmarks and tests.
 struct RenderStats {
     std::uint32_t draws = 0;       // draws in the scene
-    std::uint32_t culled = 0;      // of those, outside the view (or missing their assets)
+    std::uint32_t culled = 0;      // of those, not drawn: outside the view, hidden, or missing
+                                   // their assets
+    std::uint32_t occluded = 0;    // of the culled, inside the view but hidden by nearer ones
     std::uint32_t draw_calls = 0;  // GL draw calls issued for them
     std::uint32_t blended = 0;     // draws in the blended pass
     std::uint32_t gpu_meshes = 0;  // distinct vertex/index ranges resident
@@ -51,10 +54,14 @@ class Renderer {
 
     /// Brings the GPU copies up to date with the store: uploads added and modified meshes, frees
     /// removed ones. Turns the store's event tracking on; the first call also takes in the assets
-    /// that were there before. Meshes of identical content share one GPU copy.
+    /// that were there before. Mesh assets that share their stored value share one GPU copy.
     void sync_meshes(Assets<Mesh>& meshes);
     /// The same for materials.
     void sync_materials(Assets<StandardMaterial>& materials);
+
+    /// Occlusion culling, on unless turned off. Off, every draw inside the frustum is drawn; the
+    /// picture is the same either way.
+    void set_occlusion_culling(bool on);
 
     /// Draws `scene` into the current framebuffer of `framebuffer_size` pixels. A 0 x 0 size
     /// (a minimised window) draws nothing. Draws whose mesh or material is not mirrored are

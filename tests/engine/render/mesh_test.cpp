@@ -1,3 +1,4 @@
+#include "engine/assets/assets.hpp"
 #include "engine/render/mesh.hpp"
 
 #include <cmath>
@@ -118,6 +119,64 @@ TEST(MeshAabb, EnclosesOffCentreVerticesAndIsEmptyForNoVertices) {
     const CenteredAabb empty = compute_aabb(Mesh{});
     EXPECT_EQ(empty.center, glm::vec3(0.0f));
     EXPECT_EQ(empty.half_extents, glm::vec3(0.0f));
+}
+
+TEST(MeshStore, EqualMeshesAreDistinctAssetsThatShareOneStoredValue) {
+    Assets<Mesh> meshes;
+    const Handle<Mesh> a = meshes.add(box_mesh({4.0f, 3.0f, 0.2f}));
+    const Handle<Mesh> b = meshes.add(box_mesh({4.0f, 3.0f, 0.2f}));
+    const Handle<Mesh> c = meshes.add(box_mesh({4.0f, 3.0f, 0.20001f}));
+    EXPECT_NE(a.id(), b.id()) << "each add is an asset of its own";
+    EXPECT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes.get(a), meshes.get(b)) << "equal content is stored once";
+    EXPECT_NE(meshes.get(a), meshes.get(c)) << "a hair of difference is other content";
+    EXPECT_EQ(meshes.shared(a.id()).get(), meshes.get(a));
+}
+
+TEST(MeshStore, ContentThatDiffersOnlyOutsideThePositionsIsNotShared) {
+    // The hash reads the positions; the comparison must still see every array.
+    Assets<Mesh> meshes;
+    Mesh flipped = box_mesh(glm::vec3(1.0f));
+    for (glm::vec3& n : flipped.normals) {
+        n = -n;
+    }
+    Mesh rewound = box_mesh(glm::vec3(1.0f));
+    std::swap(rewound.indices[1], rewound.indices[2]);
+    const Handle<Mesh> plain = meshes.add(box_mesh(glm::vec3(1.0f)));
+    const Handle<Mesh> other_normals = meshes.add(flipped);
+    const Handle<Mesh> other_winding = meshes.add(rewound);
+    EXPECT_NE(meshes.get(plain), meshes.get(other_normals));
+    EXPECT_NE(meshes.get(plain), meshes.get(other_winding));
+    EXPECT_EQ(meshes.get(other_normals)->normals, flipped.normals);
+}
+
+TEST(MeshStore, ChangingASharedMeshChangesThatAssetAlone) {
+    Assets<Mesh> meshes;
+    const Handle<Mesh> a = meshes.add(plane_mesh({1.0f, 1.0f}));
+    const Handle<Mesh> b = meshes.add(plane_mesh({1.0f, 1.0f}));
+    const std::shared_ptr<const Mesh> held = meshes.shared(b.id());
+    meshes.get_mut(a)->positions[0].y = 5.0f;
+    EXPECT_EQ(meshes.get(a)->positions[0].y, 5.0f);
+    EXPECT_EQ(meshes.get(b)->positions[0].y, 0.0f);
+    EXPECT_EQ(meshes.get(b), held.get()) << "the other asset keeps its value";
+    // A later equal mesh shares the unchanged value, not the changed one.
+    const Handle<Mesh> c = meshes.add(plane_mesh({1.0f, 1.0f}));
+    EXPECT_EQ(meshes.get(c), meshes.get(b));
+}
+
+TEST(MeshStore, AValueOutlivesItsAssetsOnlyWhileSomeoneHoldsIt) {
+    Assets<Mesh> meshes;
+    std::weak_ptr<const Mesh> stored;
+    {
+        Handle<Mesh> a = meshes.add(box_mesh(glm::vec3(2.0f)));
+        Handle<Mesh> b = meshes.add(box_mesh(glm::vec3(2.0f)));
+        stored = meshes.shared(a.id());
+    }
+    meshes.free_unused();
+    EXPECT_EQ(meshes.size(), 0u);
+    EXPECT_TRUE(stored.expired()) << "the store keeps nothing of freed assets";
+    const Handle<Mesh> again = meshes.add(box_mesh(glm::vec3(2.0f)));
+    EXPECT_NE(meshes.get(again), nullptr);
 }
 
 } // namespace

@@ -153,9 +153,13 @@ TEST_F(RenderSmoke, DrawsOutsideTheViewAreCulledAndFreedAssetsLeaveTheGpu) {
         spawned.push_back(spawn(box_mesh(glm::vec3(0.5f + 0.01f * static_cast<float>(i))),
                                 StandardMaterial{}, Transform::from_xyz(0.0f, 0.0f, z)));
     }
+    // The boxes ahead line up on the view axis, where the nearest hides the rest: without
+    // occlusion culling only the frustum decides.
+    renderer->set_occlusion_culling(false);
     (void)draw_world();
     EXPECT_EQ(renderer->stats().draws, 20u);
     EXPECT_EQ(renderer->stats().culled, 10u);
+    EXPECT_EQ(renderer->stats().occluded, 0u);
     EXPECT_EQ(renderer->stats().mesh_assets, 20u);
     EXPECT_EQ(renderer->stats().gpu_meshes, 20u);
 
