@@ -30,7 +30,7 @@ inline constexpr std::size_t floats_per_vertex = 9;
 struct GpuMesh {
     std::uint64_t vertex_offset = 0, vertex_count = 0; // in vertices
     std::uint64_t index_offset = 0, index_count = 0;   // in indices
-    CenteredAabb aabb;                                         // in the mesh's own frame
+    CenteredAabb aabb;                                 // in the mesh's own frame
     std::uint32_t refs = 0;                            // mesh assets that use the range
     std::shared_ptr<const Mesh> data;                  // the store's value: its CPU copy
 };

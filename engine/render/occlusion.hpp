@@ -34,7 +34,7 @@ struct OcclusionSettings {
 
 /// A draw as the culler sees it: its world bounds and, when it is opaque, its triangles.
 struct OcclusionDraw {
-    CenteredAabb bounds;                            // world space, around the whole mesh
+    CenteredAabb bounds;                    // world space, around the whole mesh
     const glm::mat4* world = nullptr;       // the mesh's pose; needed for occluders
     std::span<const glm::vec3> positions;   // the mesh in its own frame
     std::span<const std::uint32_t> indices; // three per triangle
