@@ -13,9 +13,9 @@ namespace engine {
 namespace {
 
 // Positions arrive in framebuffer pixels with y down and are mapped to clip space here, so the
-// CPU side never needs to know the projection. Glyph quads are one texel per pixel (or a
-// whole number of pixels per texel for text magnified beyond the atlas limit), so the fragment
-// reads its texel directly.
+// CPU side never needs to know the projection. Glyph quads are one texel per pixel, so the
+// fragment reads its texel directly; text magnified beyond the atlas limit spreads each texel over
+// several pixels, each of which reads the texel it falls in.
 constexpr const char* vertex_source = R"glsl(
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texel;

@@ -20,6 +20,11 @@ void mouse_look(engine::EventReader<engine::MouseMotion> motion,
 
     // A turn about world +Y by -(sum_x * sensitivity): the mouse moving right turns the view right.
     const float h = sum_x * sensitivity->value * -0.5f;
+    // Motion summing beyond a float's range (no real mouse reports it) gives no angle to turn by;
+    // a turn by it would leave the body without a heading for the rest of the level.
+    if (!std::isfinite(h)) {
+        return;
+    }
     const float s = std::sin(h);
     const float c = std::cos(h);
     for (engine::Mut<engine::Transform> t : bodies) {

@@ -116,6 +116,7 @@ class Game {
     Game& operator=(const Game&) = delete;
 
     [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] bool running() {
         if (pid_ <= 0 || status_) {
             return false;
@@ -194,8 +195,9 @@ class BlackBoxTest : public ::testing::Test {
         }
     }
 
-    // The viewable top-level window titled "vennaroth", if there is one.
-    ::Window find_window() {
+    // The first viewable top-level window for which `matches(window)` holds, or 0.
+    template <typename Matches>
+    ::Window find_viewable(Matches matches) {
         ::Window root = 0, parent = 0;
         ::Window* children = nullptr;
         unsigned count = 0;
@@ -205,21 +207,30 @@ class BlackBoxTest : public ::testing::Test {
             return 0;
         }
         for (unsigned i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
             XWindowAttributes attributes{};
-            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name) == "vennaroth" &&
-                    XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable) {
-                    found = children[i];
-                }
-                XFree(name);
+            if (matches(children[i]) &&
+                XGetWindowAttributes(display_, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
             }
         }
         if (children != nullptr) {
             XFree(children);
         }
         return found;
+    }
+
+    // The viewable top-level window titled "vennaroth", if there is one.
+    ::Window find_window() {
+        return find_viewable([this](::Window w) {
+            char* name = nullptr;
+            bool ours = false;
+            if (XFetchName(display_, w, &name) != 0 && name != nullptr) {
+                ours = std::string(name) == "vennaroth";
+                XFree(name);
+            }
+            return ours;
+        });
     }
 
     std::optional<Picture> read_window(::Window w) {

@@ -3,17 +3,21 @@
 // the overlay's text at the size it is left at, and Escape still ends it with status 0.
 //
 // Reaching an overlay from outside takes play: the maze is random and no pane shows which doorway
-// is open. The test walks with W and turns by quarter turns, so Wendrils behind the player close
-// in; a game that has not ended within its time is quit and a fresh maze tried. A defeat comes
-// within a few tries. A win needs the way out found by chance, which a walk this short seldom does:
-// the victory overlay gets the same storm whenever the walk wins, and the test says when it did
-// not.
+// is open. Four games play side by side, each walking with W and turning by quarter turns so that
+// Wendrils behind it close in; in about half of all mazes one catches the player within twenty
+// seconds, and a round in which none does starts four fresh mazes. A win needs the way out found by
+// chance, which a walk this short seldom does: the victory overlay gets the same storm whenever a
+// walk wins, and the test says when none did.
 
 #include "blackbox_support.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -22,8 +26,9 @@ namespace {
 using namespace vennaroth::blackbox;
 using namespace std::chrono_literals;
 
-constexpr auto attempt_time = 25s; // one maze
-constexpr auto search_time = 150s; // all mazes together
+constexpr int games_at_once = 4; // in a 2 x 2 grid of 640 x 360 windows, gaps between the rows
+constexpr auto round_time = 20s;
+constexpr int rounds = 4;
 constexpr auto redraw_timeout = 30s;
 constexpr int quarter_turn = 785; // units of mouse motion at the game's sensitivity
 
@@ -46,24 +51,48 @@ TextPixels count_text(const Picture& p) {
 
 class ResizeBlackBox : public BlackBoxTest {
   protected:
-    // A turn by `units` of horizontal motion. The pointer first leaves the window and comes back
-    // at the side the motion starts from, so neither jump counts as motion; then XTEST moves it as
-    // a mouse would.
+    // A turn by `units` of horizontal motion, in strokes that fit the window. Before each, the
+    // pointer leaves the window (into the gap below it) and comes back at the side the stroke
+    // starts from, so neither jump counts as motion; then XTEST moves it as a mouse would.
     void turn(::Window w, int units) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(display_, w, &a) == 0) {
             return;
         }
         const ::Window root = DefaultRootWindow(display_);
-        XWarpPointer(display_, None, root, 0, 0, 0, 0, a.x + 10, a.y + a.height + 40);
-        XSync(display_, False);
-        std::this_thread::sleep_for(20ms);
-        XWarpPointer(display_, None, root, 0, 0, 0, 0, units > 0 ? a.x + 100 : a.x + a.width - 100,
-                     a.y + a.height / 2);
-        XSync(display_, False);
-        std::this_thread::sleep_for(20ms);
-        XTestFakeRelativeMotionEvent(display_, units, 0, CurrentTime);
-        XSync(display_, False);
+        const int stroke = a.width - 200;
+        for (int left = std::abs(units); left > 0 && stroke > 0; left -= stroke) {
+            const int motion = std::min(left, stroke) * (units > 0 ? 1 : -1);
+            XWarpPointer(display_, None, root, 0, 0, 0, 0, a.x + 10, a.y + a.height + 20);
+            XSync(display_, False);
+            std::this_thread::sleep_for(15ms);
+            XWarpPointer(display_, None, root, 0, 0, 0, 0,
+                         units > 0 ? a.x + 100 : a.x + a.width - 100, a.y + a.height / 2);
+            XSync(display_, False);
+            std::this_thread::sleep_for(15ms);
+            XTestFakeRelativeMotionEvent(display_, motion, 0, CurrentTime);
+            XSync(display_, False);
+        }
+    }
+
+    // The viewable window of the game with process id `pid` (GLFW names it in _NET_WM_PID).
+    ::Window window_of(pid_t pid) {
+        const Atom wm_pid = XInternAtom(display_, "_NET_WM_PID", False);
+        return find_viewable([&](::Window w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            bool ours = false;
+            if (XGetWindowProperty(display_, w, wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data != nullptr) {
+                ours = format == 32 && items == 1 &&
+                       static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+                XFree(data);
+            }
+            return ours;
+        });
     }
 
     void tap(::Window w, KeySym key) {
@@ -87,7 +116,7 @@ class ResizeBlackBox : public BlackBoxTest {
 
     // A few hundred resizes through the sizes that once stopped the game and ordinary ones, the
     // first six (the extremes) each given time to be drawn, the rest as fast as X takes them, with
-    // an unmap and a map every so often; then the window back at 1280 x 720.
+    // an unmap and a map every so often; then the window back at 1280 x 720, on top.
     void storm(::Window w) {
         constexpr std::array<std::array<unsigned, 2>, 6> extremes{
             {{8000, 8000}, {50, 50}, {16000, 16000}, {20, 20}, {4000, 4000}, {1, 1}}};
@@ -113,7 +142,9 @@ class ResizeBlackBox : public BlackBoxTest {
                 std::this_thread::sleep_for(300ms);
             }
         }
-        XResizeWindow(display_, w, 1280, 720);
+        // At the screen's corner, so that all of it can be read back.
+        XMoveResizeWindow(display_, w, 0, 0, 1280, 720);
+        XRaiseWindow(display_, w);
         XMapWindow(display_, w);
         XSync(display_, False);
     }
@@ -149,59 +180,86 @@ TEST_F(ResizeBlackBox, OverlaysSurviveAResizeStormAndEscapeStillEndsWithStatusZe
     bool game_over_shown = false;
     bool victory_shown = false;
     int mazes = 0;
-    const auto search_until = Clock::now() + search_time;
     std::mt19937 random(29);
-    while (!game_over_shown && Clock::now() < search_until) {
-        Game game(Stdout::Read);
-        ASSERT_TRUE(game.started());
-        ++mazes;
-        ::Window w = 0;
-        ASSERT_TRUE(wait_for_sky(game, w)) << "the game showed no frame";
-        ASSERT_NE(w, 0u);
-
-        bool won = false;
-        send_key(w, XK_w, true);
-        const auto attempt_until = Clock::now() + attempt_time;
-        auto next_turn = Clock::now() + 1500ms;
-        while (Clock::now() < attempt_until && game.running() && !game_over_shown) {
-            std::this_thread::sleep_for(100ms);
-            if (Clock::now() >= next_turn) {
-                turn(w, random() % 2 == 0 ? quarter_turn : -quarter_turn);
-                next_turn = Clock::now() + 1500ms;
-            }
-            switch (screen(game, w, won)) {
-            case Screen::Other:
-                break;
-            case Screen::Victory:
-                send_key(w, XK_w, false);
-                expect_overlay_after_storm(game, w, Screen::Victory);
-                victory_shown = true;
-                // On to the next level: Enter, an upgrade, and walk on.
-                tap(w, XK_Return);
-                std::this_thread::sleep_for(200ms);
-                tap(w, XK_p);
-                send_key(w, XK_w, true);
-                break;
-            case Screen::GameOver:
-                send_key(w, XK_w, false);
-                expect_overlay_after_storm(game, w, Screen::GameOver);
-                game_over_shown = true;
-                break;
-            }
-            if (HasFatalFailure()) {
-                return;
-            }
+    for (int round = 0; round < rounds && !game_over_shown; ++round) {
+        struct Player {
+            std::unique_ptr<Game> game;
+            ::Window window = 0;
+            bool won = false;
+            Clock::time_point next_turn{};
+        };
+        std::vector<Player> players;
+        for (int i = 0; i < games_at_once; ++i) {
+            players.push_back({std::make_unique<Game>(Stdout::Read)});
+            ASSERT_TRUE(players.back().game->started());
+            ++mazes;
         }
-        ASSERT_TRUE(game.running())
-            << "the game ended on its own: " << describe(game.wait_exit(0s).value_or(-1));
-        tap(w, XK_Escape);
-        const std::optional<int> status = game.wait_exit(exit_timeout);
-        ASSERT_TRUE(status) << "Escape did not end the game";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
+        const auto until = Clock::now() + window_timeout;
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = players[i];
+            while (p.window == 0 && Clock::now() < until && p.game->running()) {
+                p.window = window_of(p.game->pid());
+                std::this_thread::sleep_for(50ms);
+            }
+            ASSERT_NE(p.window, 0u) << "game " << i << " showed no window";
+            XMoveResizeWindow(display_, p.window, static_cast<int>(i % 2) * 640,
+                              static_cast<int>(i / 2) * 400, 640, 360);
+            XSync(display_, False);
+            send_key(p.window, XK_w, true);
+        }
+
+        const auto round_until = Clock::now() + round_time;
+        while (Clock::now() < round_until && !game_over_shown) {
+            for (Player& p : players) {
+                if (game_over_shown) {
+                    break;
+                }
+                ASSERT_TRUE(p.game->running())
+                    << "a game ended on its own: " << describe(p.game->wait_exit(0s).value_or(-1));
+                if (Clock::now() >= p.next_turn) {
+                    turn(p.window, random() % 2 == 0 ? quarter_turn : -quarter_turn);
+                    p.next_turn = Clock::now() + 1500ms;
+                }
+                switch (screen(*p.game, p.window, p.won)) {
+                case Screen::Other:
+                    break;
+                case Screen::Victory:
+                    send_key(p.window, XK_w, false);
+                    expect_overlay_after_storm(*p.game, p.window, Screen::Victory);
+                    victory_shown = true;
+                    XMoveResizeWindow(display_, p.window, 0, 0, 640, 360);
+                    // On to the next level: Enter, an upgrade, and walk on.
+                    tap(p.window, XK_Return);
+                    std::this_thread::sleep_for(200ms);
+                    tap(p.window, XK_p);
+                    send_key(p.window, XK_w, true);
+                    break;
+                case Screen::GameOver:
+                    send_key(p.window, XK_w, false);
+                    expect_overlay_after_storm(*p.game, p.window, Screen::GameOver);
+                    game_over_shown = true;
+                    break;
+                }
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        for (Player& p : players) {
+            ASSERT_TRUE(p.game->running())
+                << "a game ended on its own: " << describe(p.game->wait_exit(0s).value_or(-1));
+            tap(p.window, XK_Escape);
+        }
+        for (Player& p : players) {
+            const std::optional<int> status = p.game->wait_exit(exit_timeout);
+            ASSERT_TRUE(status) << "Escape did not end a game";
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
+        }
     }
-    EXPECT_TRUE(game_over_shown) << "no Wendril caught the walking player in " << mazes << " mazes";
+    EXPECT_TRUE(game_over_shown) << "no Wendril caught a walking player in " << mazes << " mazes";
     if (!victory_shown) {
-        std::cout << "The walk found no way out in " << mazes
+        std::cout << "No walk found the way out in " << mazes
                   << " mazes: the victory overlay was not resized this run.\n";
     }
 }

@@ -119,6 +119,21 @@ TEST_F(MouseLook, TurnGoesOnTheLeftOfTheRotationAsItStandsAndIsNotRenormalised) 
     }
 }
 
+TEST_F(MouseLook, MotionOfAnyMagnitudeLeavesAUnitHeading) {
+    // Far beyond any mouse, still a float: some turn, and the rotation stays a unit quaternion.
+    move_mouse(1e30f, 0.0f);
+    step();
+    const glm::quat turned = transform(body).rotation;
+    EXPECT_NEAR(glm::dot(turned, turned), 1.0f, 1e-5f);
+    // Beyond a float's range when summed: no turn at all, and nothing written.
+    const std::uint32_t tick = changed_tick(body);
+    move_mouse(3e38f, 0.0f);
+    move_mouse(3e38f, 0.0f);
+    step();
+    EXPECT_EQ(changed_tick(body), tick);
+    EXPECT_EQ(transform(body).rotation, turned);
+}
+
 TEST_F(MouseLook, LeftMotionTurnsLeft) {
     move_mouse(-785.4f, 0.0f);
     step();
