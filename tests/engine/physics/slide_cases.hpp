@@ -96,11 +96,13 @@ inline std::vector<SlideCase> make_slide_cases(std::uint32_t seed, std::size_t c
 struct SlideScene {
     PhysicsWorld world;
     SlideSettings settings;
+    std::vector<std::pair<glm::vec3, glm::vec3>> boxes; // full size, centre
 
     explicit SlideScene(std::uint32_t seed) {
         std::uint32_t next = 0;
         add_slide_maze(
             [&](glm::vec3 size, glm::vec3 centre) {
+                boxes.emplace_back(size, centre);
                 world.add(Entity{next++, 1}, Collider::box(size), RigidBody::Static, {}, centre,
                           identity);
             },
