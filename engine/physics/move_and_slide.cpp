@@ -177,6 +177,55 @@ struct SweepResult {
     float travelled = 1.0f;
 };
 
+struct Candidate {
+    const Body* body;
+    float entry; // fraction of the motion at which the bounds first touch
+};
+struct Verdict {
+    Entity entity;
+    bool accepted;
+};
+
+/// The lists one query fills. Each thread keeps one set from query to query, so a query
+/// allocates nothing once the lists have grown to the largest it has needed.
+struct SlideScratch {
+    std::vector<const Body*> nearby;
+    std::vector<Candidate> candidates;
+    std::vector<Verdict> verdicts; // the callback's answers so far
+    bool in_use = false;
+
+    void clear() {
+        nearby.clear();
+        candidates.clear();
+        verdicts.clear();
+    }
+};
+
+/// This thread's scratch lists for the query's life, or lists of the query's own when a hit
+/// callback queries again from inside a query.
+class ScratchLease {
+  public:
+    ScratchLease() {
+        thread_local SlideScratch kept;
+        if (kept.in_use) {
+            own_.emplace();
+            scratch_ = &*own_;
+        } else {
+            scratch_ = &kept;
+        }
+        scratch_->clear();
+        scratch_->in_use = true;
+    }
+    ~ScratchLease() { scratch_->in_use = false; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    SlideScratch& operator*() const { return *scratch_; }
+
+  private:
+    std::optional<SlideScratch> own_;
+    SlideScratch* scratch_;
+};
+
 /// One move-and-slide query over a world: the moving shape with its rotation, the filter, and the
 /// colliders that the hit callback passed through.
 class SlideQuery {
@@ -185,7 +234,8 @@ class SlideQuery {
                const SlideSettings& settings, const QueryFilter& filter, HitCallback on_hit)
         : world_(world), collider_(collider), rotation_(rotation),
           local_bounds_(detail::bounds_of(collider, glm::vec3{0.0f}, rotation)),
-          settings_(settings), filter_(filter), on_hit_(on_hit) {}
+          settings_(settings), filter_(filter), on_hit_(on_hit), nearby_((*scratch_).nearby),
+          candidates_((*scratch_).candidates), verdicts_((*scratch_).verdicts) {}
 
     /// Searches the trees once for everything the move from `position` can reach within
     /// `reach` units.
@@ -288,11 +338,6 @@ class SlideQuery {
     }
 
   private:
-    struct Candidate {
-        const Body* body;
-        float entry; // fraction of the motion at which the bounds first touch
-    };
-
     /// The closed-form shape of `body` when the pair with the mover posed as `upright` has one.
     static std::optional<detail::UprightShape>
     covered_pair(const std::optional<detail::UprightShape>& upright, const Body& body) {
@@ -410,13 +455,10 @@ class SlideQuery {
     // The trees are searched once per query, around the whole move, and again only when a pass
     // reaches outside that region; the passes then scan this short list.
     Aabb gathered_region_{glm::vec3{1.0f}, glm::vec3{-1.0f}}; // empty: contains nothing
-    std::vector<const Body*> nearby_;
-    std::vector<Candidate> candidates_;
-    struct Verdict {
-        Entity entity;
-        bool accepted;
-    };
-    std::vector<Verdict> verdicts_; // the callback's answers so far
+    ScratchLease scratch_;
+    std::vector<const Body*>& nearby_;
+    std::vector<Candidate>& candidates_;
+    std::vector<Verdict>& verdicts_;
 };
 
 } // namespace
