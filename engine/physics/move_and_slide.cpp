@@ -82,19 +82,6 @@ std::optional<float> entry_fraction(const Aabb& moving, glm::vec3 motion, const 
     return touch;
 }
 
-template <typename Visit>
-void visit_leaves(const btDbvtNode* node, const btDbvtVolume& region, Visit& visit) {
-    if (!Intersect(node->volume, region)) {
-        return;
-    }
-    if (node->isleaf()) {
-        visit(node->dataAsInt);
-        return;
-    }
-    visit_leaves(node->childs[0], region, visit);
-    visit_leaves(node->childs[1], region, visit);
-}
-
 /// The planes that the velocity must not cross: the normals of the surfaces touched in this query
 /// and the extra planes of the settings.
 class PlaneSet {
@@ -431,16 +418,20 @@ class SlideQuery {
         };
         world_.static_tree.query(region,
                                  [&](std::uint32_t index) { keep(world_.static_bodies[index]); });
-        if (world_.kinematic_tree.m_root == nullptr) {
-            return;
-        }
-        auto visit_kinematic = [&](int index) {
-            const Body& body = world_.kinematic_bodies[static_cast<std::size_t>(index)];
-            if (body.aabb.overlaps(region)) {
+        const auto keep_kinematic = [&](std::uint32_t index) {
+            const Body& body = world_.kinematic_bodies[index];
+            if (!body.entity.is_null() && body.aabb.overlaps(region)) {
                 keep(body);
             }
         };
-        visit_leaves(world_.kinematic_tree.m_root, detail::volume_of(region), visit_kinematic);
+        world_.kinematic_tree.query(region, [&](std::uint32_t index) {
+            if (!world_.kinematic_bodies[index].loose) {
+                keep_kinematic(index);
+            }
+        });
+        for (const std::uint32_t index : world_.kinematic_loose) {
+            keep_kinematic(index);
+        }
     }
 
     const PhysicsWorldData& world_;
