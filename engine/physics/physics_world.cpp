@@ -181,14 +181,28 @@ void PhysicsWorld::flush() {
         // Bodies in leaf order: the few that a query finds then share a cache line or two
         // instead of each costing a miss of its own.
         const std::span<const std::uint32_t> order = d.static_tree.leaf_order();
-        std::vector<Body> bodies;
-        bodies.reserve(order.size());
-        for (const std::uint32_t index : order) {
-            bodies.push_back(d.static_bodies[index]);
-            d.slots.find(bodies.back().entity)->index =
-                static_cast<std::uint32_t>(bodies.size() - 1);
+        // Permuted in place, one cycle at a time: a level's 20,000 bodies are 2.5 MB that a
+        // fresh array would take from the system and fault in anew at every rebuild.
+        std::vector<std::uint32_t> from(order.begin(), order.end()); // place i takes body from[i]
+        std::vector<Body>& bodies = d.static_bodies;
+        for (std::uint32_t start = 0; start < from.size(); ++start) {
+            if (from[start] == start) {
+                continue;
+            }
+            const Body first = bodies[start];
+            std::uint32_t at = start;
+            while (from[at] != start) {
+                const std::uint32_t next = from[at];
+                bodies[at] = bodies[next];
+                from[at] = at;
+                at = next;
+            }
+            bodies[at] = first;
+            from[at] = at;
         }
-        d.static_bodies = std::move(bodies);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            d.slots.find(bodies[i].entity)->index = static_cast<std::uint32_t>(i);
+        }
         for (std::size_t i = 0; i < d.static_bodies.size(); ++i) {
             d.static_boxes[i] = d.static_bodies[i].aabb;
         }
