@@ -17,14 +17,14 @@
 //
 // `game_window_bench <size>` runs one size and prints its rows without the header.
 
-#define VENNAROTH_NO_MAIN
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
 #include "engine/headless_plugins.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/extract.hpp"
 #include "engine/window/frame_renderer.hpp"
 #include "engine/window/window.hpp"
-#include "main.cpp"
+#include "main.hpp"
 #include "resident_memory.hpp"
 
 #include <algorithm>

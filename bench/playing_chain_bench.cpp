@@ -6,7 +6,8 @@
 //
 // Two phases per level size: the first frames after the build (the Wendrils walk freely across
 // their rooms) and frames after ten seconds of play (most of them press against walls and each
-// other, so every query slides along several contacts).
+// other, so every query slides along several contacts). BM_PlayingFrame runs with the scheduler's
+// default workers (one per hardware thread), BM_PlayingFrameOneThread all on the main thread.
 
 #include "engine/app/app.hpp"
 #include "engine/core/random.hpp"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,9 +38,12 @@ struct Level {
     std::size_t wendrils = 0;
 };
 
-std::unique_ptr<Level> build_level(std::uint64_t size) {
+std::unique_ptr<Level> build_level(std::uint64_t size, std::optional<std::size_t> workers) {
     auto level = std::make_unique<Level>();
     engine::App& app = level->app;
+    if (workers) {
+        app.set_workers(*workers);
+    }
     app.add_plugins(engine::HeadlessPlugins{}, engine::PhysicsPlugins{});
     app.insert_resource(MouseSensitivity{0.002f});
     app.insert_resource(PlayerSpeed{3.0f});
@@ -90,10 +95,10 @@ double share_outside_cone(engine::World& world) {
     return wendrils.empty() ? 0.0 : static_cast<double>(outside) / wendrils.size();
 }
 
-void BM_PlayingFrame(benchmark::State& state) {
+void run_playing_frames(benchmark::State& state, std::optional<std::size_t> workers) {
     const auto size = static_cast<std::uint64_t>(state.range(0));
     const auto warm_up_frames = static_cast<int>(state.range(1));
-    std::unique_ptr<Level> level = build_level(size);
+    std::unique_ptr<Level> level = build_level(size, workers);
     for (int i = 0; i < warm_up_frames; ++i) {
         play_frame(level->app);
     }
@@ -113,11 +118,24 @@ void BM_PlayingFrame(benchmark::State& state) {
     state.SetLabel(std::to_string(size) + " x " + std::to_string(size) +
                    (warm_up_frames == 0 ? ", fresh level" : ", after 10 s of play"));
 }
+/// With the scheduler's default workers, one per hardware thread.
+void BM_PlayingFrame(benchmark::State& state) {
+    run_playing_frames(state, std::nullopt);
+}
+/// Everything on the main thread: the cost of the work itself.
+void BM_PlayingFrameOneThread(benchmark::State& state) {
+    run_playing_frames(state, 0);
+}
 BENCHMARK(BM_PlayingFrame)
     ->ArgNames({"size", "warm_up"})
     ->Args({21, 0})
     ->Args({21, 600})
     ->Args({51, 0})
+    ->Args({51, 600})
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayingFrameOneThread)
+    ->ArgNames({"size", "warm_up"})
     ->Args({51, 600})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
@@ -132,7 +150,7 @@ int main(int argc, char** argv) {
     std::printf(
         "One frame of the Playing chain with propagation and the physics sync, headless, at\n"
         "Wendril density 1.0; walking_share is the share of Wendrils outside the view cone.\n"
-        "Targets on one core: 21 x 21 under 3 ms, 51 x 51 under 16 ms.\n");
+        "Target: 51 x 51 after 10 s of play under 3 ms (with the scheduler's workers).\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -33,6 +33,8 @@ void App::run_state_slot(StateSlot slot) {
 }
 
 void App::update() {
+    // The systems of this frame hand their parallel work to this app's workers.
+    const TaskPool::Scope workers(*tasks_);
     auto stage = [this](Stage s) { stages_[static_cast<std::size_t>(s)].run(world_); };
     if (!started_) {
         started_ = true;

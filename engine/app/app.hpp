@@ -5,11 +5,13 @@
 
 #include "engine/app/schedule.hpp"
 #include "engine/app/state.hpp"
+#include "engine/app/task_pool.hpp"
 #include "engine/ecs/world.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -97,6 +99,14 @@ class App {
         return *this;
     }
 
+    /// Replaces the scheduler's task pool by one of `workers` threads besides the main one (0: all
+    /// work on the main thread). The default is one per hardware thread but the main one's.
+    App& set_workers(std::size_t workers) {
+        tasks_ = std::make_unique<TaskPool>(workers);
+        return *this;
+    }
+    [[nodiscard]] TaskPool& task_pool() { return *tasks_; }
+
     /// Runs exactly one frame (the start-up stages first, on the first call).
     void update();
     /// The exit request written so far, if any.
@@ -108,6 +118,7 @@ class App {
     void run_state_slot(StateSlot slot);
 
     World world_;
+    std::unique_ptr<TaskPool> tasks_ = std::make_unique<TaskPool>();
     std::array<Schedule, static_cast<std::size_t>(Stage::Count)> stages_;
     std::vector<std::pair<StateSlot, Schedule>> state_slots_;
     std::vector<std::function<void(App&)>> transitions_;

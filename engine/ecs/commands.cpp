@@ -21,9 +21,43 @@ void* CommandQueue::allocate(std::size_t size, std::size_t align) {
     }
 }
 
+namespace {
+// A despawn's entry holds its entity and no function of its own: apply() gathers runs of them.
+void keep_trivial(void* /*entity*/) {}
+// Below this many despawns in a row, the batch's pass over every storage costs more than it saves.
+constexpr std::size_t batch_despawns_from = 16;
+} // namespace
+
+void CommandQueue::push_despawn(Entity e) {
+    void* at = allocate(sizeof(Entity), alignof(Entity));
+    ::new (at) Entity(e);
+    entries_.push_back({at, nullptr, keep_trivial});
+}
+
+std::size_t CommandQueue::apply_despawns(std::size_t first, World& world) {
+    std::size_t end = first;
+    despawns_.clear();
+    while (end < entries_.size() && entries_[end].apply == nullptr) {
+        despawns_.push_back(*static_cast<const Entity*>(entries_[end].object));
+        ++end;
+    }
+    if (despawns_.size() >= batch_despawns_from) {
+        world.despawn_batch(despawns_);
+    } else {
+        for (const Entity e : despawns_) {
+            world.despawn(e);
+        }
+    }
+    return end;
+}
+
 void CommandQueue::apply(World& world) {
     // Commands run in order; each is destroyed right after it ran.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].apply == nullptr) {
+            i = apply_despawns(i, world) - 1;
+            continue;
+        }
         entries_[i].apply(entries_[i].object, world);
         entries_[i].destroy(entries_[i].object);
     }

@@ -36,6 +36,10 @@ class CommandQueue {
                             [](void* p) { static_cast<Fn*>(p)->~Fn(); }});
     }
 
+    /// Queues despawning `e` with its descendants. Despawns queued one right after another are
+    /// applied together (World::despawn_batch), to the same end as one by one.
+    void push_despawn(Entity e);
+
     /// Runs every command in order, then empties the queue.
     void apply(World& world);
     void clear();
@@ -55,8 +59,11 @@ class CommandQueue {
     static constexpr std::size_t block_size = 64 * 1024;
 
     void* allocate(std::size_t size, std::size_t align);
+    /// Applies the run of despawns that starts at entry `first`; returns the entry after it.
+    std::size_t apply_despawns(std::size_t first, World& world);
 
     std::vector<Entry> entries_;
+    std::vector<Entity> despawns_; // the run being applied, kept for its capacity
     std::vector<Block> blocks_;
     std::size_t current_ = 0;
 };
@@ -101,9 +108,7 @@ class Commands {
         queue_->push([e](World& w) { w.template remove<C>(e); });
     }
     /// Queues despawning `e` with all its descendants; an entity already gone is ignored.
-    void despawn(Entity e) {
-        queue_->push([e](World& w) { w.despawn(e); });
-    }
+    void despawn(Entity e) { queue_->push_despawn(e); }
     template <typename R>
     void insert_resource(R value) {
         queue_->push([v = std::move(value)](World& w) mutable { w.insert_resource(std::move(v)); });

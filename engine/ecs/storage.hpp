@@ -8,6 +8,7 @@
 #include "engine/ecs/entity.hpp"
 #include "engine/ecs/tick.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ class ErasedStorage {
   public:
     virtual ~ErasedStorage() = default;
     virtual bool remove(Entity e) = 0;
+    /// Removes the component of every entity whose index is marked in `doomed` (indices past its
+    /// end are not), in one pass that keeps the others in their order.
+    virtual void remove_marked(const std::vector<std::uint8_t>& doomed) = 0;
     [[nodiscard]] virtual bool contains(Entity e) const = 0;
     [[nodiscard]] const std::vector<Entity>& removed() const { return removed_; }
     void clear_removed() { removed_.clear(); }
@@ -77,6 +81,30 @@ class Storage final : public ErasedStorage {
         sparse_[e.index] = npos;
         removed_.push_back(e);
         return true;
+    }
+
+    void remove_marked(const std::vector<std::uint8_t>& doomed) override {
+        std::size_t kept = 0;
+        for (std::size_t s = 0; s < entities_.size(); ++s) {
+            const Entity e = entities_[s];
+            if (e.index < doomed.size() && doomed[e.index] != 0) {
+                sparse_[e.index] = npos;
+                removed_.push_back(e);
+                continue;
+            }
+            if (kept != s) {
+                entities_[kept] = e;
+                data_[kept] = std::move(data_[s]);
+                added_[kept] = added_[s];
+                changed_[kept] = changed_[s];
+                sparse_[e.index] = static_cast<std::uint32_t>(kept);
+            }
+            ++kept;
+        }
+        entities_.resize(kept);
+        data_.erase(data_.begin() + static_cast<std::ptrdiff_t>(kept), data_.end());
+        added_.resize(kept);
+        changed_.resize(kept);
     }
 
     [[nodiscard]] T* get(Entity e) {

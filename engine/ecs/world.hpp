@@ -11,6 +11,7 @@
 #include "engine/ecs/type_index.hpp"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class World {
     }
     /// Despawns `e` and all its descendants, and unlinks it from its parent. A dead id is ignored.
     void despawn(Entity e);
+    /// Despawns every entity of `roots` with its descendants, to the same end as despawning them
+    /// one by one in this order, but in one pass over each storage. Dead ids are ignored.
+    void despawn_batch(std::span<const Entity> roots);
     /// Makes `child` the last child of `parent`, unlinking it from a previous parent.
     void add_child(Entity parent, Entity child);
     [[nodiscard]] std::size_t entity_count() const { return live_count_; }

@@ -1,5 +1,7 @@
 #include "engine/physics/aabb_tree.hpp"
 
+#include "engine/app/task_pool.hpp"
+
 #include <algorithm>
 #include <numeric>
 
@@ -9,6 +11,28 @@ namespace {
 
 // Few enough that a leaf is a short linear scan, enough to halve the node count twice over.
 constexpr std::uint32_t max_leaf_size = 4;
+
+// Levels split on the calling thread before the subtrees below go to the workers: 2^5 subtrees
+// keep a pool of a dozen threads busy.
+constexpr int sequential_levels = 5;
+// Fewer boxes than this build faster alone than handed out.
+constexpr std::size_t parallel_from = 4096;
+
+/// The descendants of a node of n boxes and of one of n + 1: median splits give the two halves
+/// of a node sizes that differ by at most one, so each level needs the pair below it only.
+std::pair<std::uint32_t, std::uint32_t> descendants_of(std::uint32_t n) {
+    if (n + 1 <= max_leaf_size) {
+        return {0, 0};
+    }
+    const auto [half, half_plus_one] = descendants_of(n / 2);
+    const auto split = [](std::uint32_t boxes, std::uint32_t left, std::uint32_t right) {
+        return boxes <= max_leaf_size ? 0u : 2 + left + right;
+    };
+    if (n % 2 == 0) {
+        return {split(n, half, half), split(n + 1, half, half_plus_one)};
+    }
+    return {split(n, half, half_plus_one), split(n + 1, half_plus_one, half_plus_one)};
+}
 
 Aabb bounds_of(std::span<const Aabb> boxes, std::span<const std::uint32_t> items) {
     Aabb bounds = boxes[items.front()];
@@ -38,10 +62,20 @@ void AabbTree::build(std::span<const Aabb> boxes) {
     for (std::uint32_t i = 0; i < count; ++i) {
         centers[i] = (boxes[i].min + boxes[i].max) * 0.5f;
     }
-    // Every split makes two nodes of one and stops at leaves of at least one box.
-    nodes_.reserve(2 * static_cast<std::size_t>(count));
-    nodes_.push_back({bounds_of(boxes, items_), 0, count});
-    split(0, boxes, centers);
+    nodes_.resize(1 + static_cast<std::size_t>(descendants_of(count).first));
+    nodes_[0] = {bounds_of(boxes, items_), 0, count};
+    TaskPool* pool = TaskPool::current();
+    if (pool == nullptr || pool->workers() == 0 || count < parallel_from) {
+        split(0, 1, boxes, centers, -1, nullptr);
+    } else {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> subtrees;
+        split(0, 1, boxes, centers, sequential_levels, &subtrees);
+        pool->for_ranges(subtrees.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                split(subtrees[i].first, subtrees[i].second, boxes, centers, -1, nullptr);
+            }
+        });
+    }
 
     leaf_boxes_.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -53,10 +87,15 @@ void AabbTree::renumber_by_leaf_order() {
     std::iota(items_.begin(), items_.end(), 0u);
 }
 
-void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
-                     std::span<const glm::vec3> centers) {
-    const Node node = nodes_[node_index]; // a copy: the pushes below may move the nodes
+void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
+                     std::span<const Aabb> boxes, std::span<const glm::vec3> centers, int depth,
+                     std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred) {
+    const Node node = nodes_[node_index];
     if (node.count <= max_leaf_size) {
+        return;
+    }
+    if (depth == 0) {
+        deferred->emplace_back(node_index, children_at);
         return;
     }
     const auto first = items_.begin() + node.first;
@@ -77,14 +116,17 @@ void AabbTree::split(std::uint32_t node_index, std::span<const Aabb> boxes,
         return centers[a][axis] < centers[b][axis];
     });
 
+    // Children sit side by side, each followed by its own descendants: the left child's children
+    // come right after the pair, the right child's after all of the left child's descendants.
     const std::span<const std::uint32_t> items(items_);
-    const std::uint32_t child = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({bounds_of(boxes, items.subspan(node.first, half)), node.first, half});
-    nodes_.push_back({bounds_of(boxes, items.subspan(node.first + half, node.count - half)),
-                      node.first + half, node.count - half});
+    const std::uint32_t child = children_at;
+    nodes_[child] = {bounds_of(boxes, items.subspan(node.first, half)), node.first, half};
+    nodes_[child + 1] = {bounds_of(boxes, items.subspan(node.first + half, node.count - half)),
+                         node.first + half, node.count - half};
     nodes_[node_index] = {node.box, child, 0};
-    split(child, boxes, centers);
-    split(child + 1, boxes, centers);
+    const int below = depth < 0 ? -1 : depth - 1;
+    split(child, child + 2, boxes, centers, below, deferred);
+    split(child + 1, child + 2 + descendants_of(half).first, boxes, centers, below, deferred);
 }
 
 } // namespace engine::detail

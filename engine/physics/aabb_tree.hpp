@@ -2,11 +2,14 @@
 // Axis-aligned boxes and a bounding-volume tree built over many of them at once (engine-internal).
 // The tree is built top-down by median splits along the widest spread of the box centres, so it is
 // balanced whatever the layout, costs O(n log n) to build and holds no per-box allocation. It
-// does not update in place: change the boxes, build again.
+// does not update in place: change the boxes, build again. Below its top levels the subtrees are
+// built on the task pool of the running frame, if any, each into the node range the sequential
+// build gives it, so the tree is the same whoever builds it.
 
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace engine::detail {
@@ -79,8 +82,11 @@ class AabbTree {
         std::uint32_t count = 0;
     };
 
-    void split(std::uint32_t node_index, std::span<const Aabb> boxes,
-               std::span<const glm::vec3> centers);
+    /// Splits the node and, down to `depth` levels (all of them for -1), its children; the node's
+    /// children go to `children_at`. Nodes left to split at `depth` are listed in `deferred`.
+    void split(std::uint32_t node_index, std::uint32_t children_at, std::span<const Aabb> boxes,
+               std::span<const glm::vec3> centers, int depth,
+               std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred);
 
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> items_; // box indices in leaf order

@@ -1,14 +1,16 @@
 // Move-and-slide: a shape walks along its motion and slides along what stops it. Each query pushes
 // the shape out of overlaps, then repeats {sweep to the first surface, stop skin_width short of it
 // along its normal, turn the velocity along every surface touched so far, go on with the time
-// left}, then pushes out once more. Bullet's GJK and EPA give the contacts and its conservative
-// advancement the sweeps; the candidates come from the world's two trees, and boxes that cannot
-// matter are dropped on their bounds before Bullet sees them.
+// left}, then pushes out once more. Upright movers against axis-aligned boxes and other upright
+// movers get exact closed-form contacts and sweeps (upright_casts.hpp); every other pair goes to
+// Bullet's GJK and EPA for contacts and its conservative advancement for sweeps. The candidates
+// come from the world's two trees, and boxes that cannot matter are dropped on their bounds first.
 
 #include "engine/core/check.hpp"
 #include "engine/physics/narrow_phase.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/physics/physics_world_data.hpp"
+#include "engine/physics/upright_casts.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -78,19 +80,6 @@ std::optional<float> entry_fraction(const Aabb& moving, glm::vec3 motion, const 
         return std::nullopt;
     }
     return touch;
-}
-
-template <typename Visit>
-void visit_leaves(const btDbvtNode* node, const btDbvtVolume& region, Visit& visit) {
-    if (!Intersect(node->volume, region)) {
-        return;
-    }
-    if (node->isleaf()) {
-        visit(node->dataAsInt);
-        return;
-    }
-    visit_leaves(node->childs[0], region, visit);
-    visit_leaves(node->childs[1], region, visit);
 }
 
 /// The planes that the velocity must not cross: the normals of the surfaces touched in this query
@@ -175,15 +164,65 @@ struct SweepResult {
     float travelled = 1.0f;
 };
 
+struct Candidate {
+    const Body* body;
+    float entry; // fraction of the motion at which the bounds first touch
+};
+struct Verdict {
+    Entity entity;
+    bool accepted;
+};
+
+/// The lists one query fills. Each thread keeps one set from query to query, so a query
+/// allocates nothing once the lists have grown to the largest it has needed.
+struct SlideScratch {
+    std::vector<const Body*> nearby;
+    std::vector<Candidate> candidates;
+    std::vector<Verdict> verdicts; // the callback's answers so far
+    bool in_use = false;
+
+    void clear() {
+        nearby.clear();
+        candidates.clear();
+        verdicts.clear();
+    }
+};
+
+/// This thread's scratch lists for the query's life, or lists of the query's own when a hit
+/// callback queries again from inside a query.
+class ScratchLease {
+  public:
+    ScratchLease() {
+        thread_local SlideScratch kept;
+        if (kept.in_use) {
+            own_.emplace();
+            scratch_ = &*own_;
+        } else {
+            scratch_ = &kept;
+        }
+        scratch_->clear();
+        scratch_->in_use = true;
+    }
+    ~ScratchLease() { scratch_->in_use = false; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    SlideScratch& operator*() const { return *scratch_; }
+
+  private:
+    std::optional<SlideScratch> own_;
+    SlideScratch* scratch_;
+};
+
 /// One move-and-slide query over a world: the moving shape with its rotation, the filter, and the
 /// colliders that the hit callback passed through.
 class SlideQuery {
   public:
     SlideQuery(const PhysicsWorldData& world, const Collider& collider, glm::quat rotation,
                const SlideSettings& settings, const QueryFilter& filter, HitCallback on_hit)
-        : world_(world), rotation_(rotation), shape_(collider),
+        : world_(world), collider_(collider), rotation_(rotation),
           local_bounds_(detail::bounds_of(collider, glm::vec3{0.0f}, rotation)),
-          settings_(settings), filter_(filter), on_hit_(on_hit) {}
+          settings_(settings), filter_(filter), on_hit_(on_hit), nearby_((*scratch_).nearby),
+          candidates_((*scratch_).candidates), verdicts_((*scratch_).verdicts) {}
 
     /// Searches the trees once for everything the move from `position` can reach within
     /// `reach` units.
@@ -197,7 +236,7 @@ class SlideQuery {
     void push_out(glm::vec3& position) {
         for (std::uint32_t pass = 0; pass < settings_.max_depenetration_iterations; ++pass) {
             const Aabb bounds = local_bounds_.translated(position);
-            const btTransform pose = detail::to_bullet(position, rotation_);
+            const auto upright = detail::upright_shape(collider_, position, rotation_);
             float total = 0.0f;
             float deepest = 0.0f;
             glm::vec3 normal{0.0f};
@@ -205,9 +244,7 @@ class SlideQuery {
                 if (!overlaps_deeper_than(bounds, body.aabb, touch_tolerance)) {
                     return;
                 }
-                const detail::BulletShape obstacle(body.collider);
-                const auto contact = narrow_.contact(
-                    shape_, pose, obstacle, detail::to_bullet(body.position, body.rotation));
+                const auto contact = contact_with(upright, position, body);
                 if (!contact || contact->distance >= 0.0f ||
                     -contact->distance > settings_.penetration_rejection_threshold ||
                     !accepts(SlideHit{body.entity, contact->point, contact->normal,
@@ -249,8 +286,7 @@ class SlideQuery {
         std::sort(candidates_.begin(), candidates_.end(),
                   [](const Candidate& a, const Candidate& b) { return a.entry < b.entry; });
 
-        const btTransform from = detail::to_bullet(position, rotation_);
-        const btTransform to = detail::to_bullet(position + sweep_motion, rotation_);
+        const auto upright = detail::upright_shape(collider_, position, rotation_);
         for (;;) {
             std::optional<detail::SweepHit> first;
             const Body* first_body = nullptr;
@@ -262,9 +298,7 @@ class SlideQuery {
                 if (is_passed(body.entity)) {
                     continue;
                 }
-                const detail::BulletShape obstacle(body.collider);
-                const auto hit = narrow_.sweep(shape_, from, to, obstacle,
-                                               detail::to_bullet(body.position, body.rotation));
+                const auto hit = sweep_against(upright, position, sweep_motion, body);
                 if (!hit || glm::dot(hit->normal, direction) > -grazing_cosine) {
                     continue;
                 }
@@ -291,10 +325,57 @@ class SlideQuery {
     }
 
   private:
-    struct Candidate {
-        const Body* body;
-        float entry; // fraction of the motion at which the bounds first touch
-    };
+    /// The closed-form shape of `body` when the pair with the mover posed as `upright` has one.
+    static std::optional<detail::UprightShape>
+    covered_pair(const std::optional<detail::UprightShape>& upright, const Body& body) {
+        if (!upright) {
+            return std::nullopt;
+        }
+        auto obstacle = detail::upright_shape(body.collider, body.position, body.rotation);
+        if (obstacle && !detail::upright_pair_covered(*upright, *obstacle)) {
+            obstacle.reset();
+        }
+        return obstacle;
+    }
+
+    /// Closest points of the mover at `position` (posed as `upright`, if it is) and `body`.
+    std::optional<detail::Contact> contact_with(const std::optional<detail::UprightShape>& upright,
+                                                glm::vec3 position, const Body& body) {
+        if (const auto obstacle = covered_pair(upright, body)) {
+            return detail::upright_contact(*upright, *obstacle);
+        }
+        const detail::BulletShape obstacle(body.collider);
+        return bullet().contact(bullet_shape(), detail::to_bullet(position, rotation_), obstacle,
+                                detail::to_bullet(body.position, body.rotation));
+    }
+
+    /// The first touch of the mover moved from `position` by `motion` against `body`.
+    std::optional<detail::SweepHit>
+    sweep_against(const std::optional<detail::UprightShape>& upright, glm::vec3 position,
+                  glm::vec3 motion, const Body& body) {
+        if (const auto obstacle = covered_pair(upright, body)) {
+            return detail::upright_sweep(*upright, motion, *obstacle);
+        }
+        const detail::BulletShape obstacle(body.collider);
+        return bullet().sweep(bullet_shape(), detail::to_bullet(position, rotation_),
+                              detail::to_bullet(position + motion, rotation_), obstacle,
+                              detail::to_bullet(body.position, body.rotation));
+    }
+
+    // Bullet's side of the narrow phase, for the pairs the closed forms do not cover: made when
+    // first needed, as most queries never need it.
+    const detail::BulletShape& bullet_shape() {
+        if (!bullet_shape_) {
+            bullet_shape_.emplace(collider_);
+        }
+        return *bullet_shape_;
+    }
+    detail::NarrowPhase& bullet() {
+        if (!bullet_) {
+            bullet_.emplace();
+        }
+        return *bullet_;
+    }
 
     /// The callback's verdict on the collider hit, asked once per collider and query, so a
     /// collider passed through in a sweep is not pushed out of afterwards either.
@@ -337,36 +418,38 @@ class SlideQuery {
         };
         world_.static_tree.query(region,
                                  [&](std::uint32_t index) { keep(world_.static_bodies[index]); });
-        if (world_.kinematic_tree.m_root == nullptr) {
-            return;
-        }
-        auto visit_kinematic = [&](int index) {
-            const Body& body = world_.kinematic_bodies[static_cast<std::size_t>(index)];
-            if (body.aabb.overlaps(region)) {
+        const auto keep_kinematic = [&](std::uint32_t index) {
+            const Body& body = world_.kinematic_bodies[index];
+            if (!body.entity.is_null() && body.aabb.overlaps(region)) {
                 keep(body);
             }
         };
-        visit_leaves(world_.kinematic_tree.m_root, detail::volume_of(region), visit_kinematic);
+        world_.kinematic_tree.query(region, [&](std::uint32_t index) {
+            if (!world_.kinematic_bodies[index].loose) {
+                keep_kinematic(index);
+            }
+        });
+        for (const std::uint32_t index : world_.kinematic_loose) {
+            keep_kinematic(index);
+        }
     }
 
     const PhysicsWorldData& world_;
+    Collider collider_;
     glm::quat rotation_;
-    detail::BulletShape shape_;
     Aabb local_bounds_; // the shape's bounds about its own origin
     const SlideSettings& settings_;
     const QueryFilter& filter_;
     HitCallback on_hit_;
-    detail::NarrowPhase narrow_;
+    std::optional<detail::BulletShape> bullet_shape_;
+    std::optional<detail::NarrowPhase> bullet_;
     // The trees are searched once per query, around the whole move, and again only when a pass
     // reaches outside that region; the passes then scan this short list.
     Aabb gathered_region_{glm::vec3{1.0f}, glm::vec3{-1.0f}}; // empty: contains nothing
-    std::vector<const Body*> nearby_;
-    std::vector<Candidate> candidates_;
-    struct Verdict {
-        Entity entity;
-        bool accepted;
-    };
-    std::vector<Verdict> verdicts_; // the callback's answers so far
+    ScratchLease scratch_;
+    std::vector<const Body*>& nearby_;
+    std::vector<Candidate>& candidates_;
+    std::vector<Verdict>& verdicts_;
 };
 
 } // namespace

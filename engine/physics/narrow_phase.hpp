@@ -15,6 +15,7 @@
 // capsule reaches beyond the cylinder's ends, so its shortest way out need not be the cylinder's).
 
 #include "engine/physics/components.hpp"
+#include "engine/physics/upright_casts.hpp"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -62,20 +63,6 @@ class BulletShape {
     std::variant<btBoxShape, btCapsuleShape, btCylinderShape> storage_;
     const btConvexShape* shape_;
     std::optional<btCapsuleShape> side_;
-};
-
-/// Closest points of a shape and an obstacle.
-struct Contact {
-    glm::vec3 normal{0.0f}; // unit, from the obstacle towards the shape
-    glm::vec3 point{0.0f};  // on the obstacle
-    float distance = 0.0f;  // negative: overlap depth
-};
-
-/// First touch of a shape moving in a straight line against a still obstacle.
-struct SweepHit {
-    float fraction = 1.0f;  // of the motion travelled at the touch
-    glm::vec3 normal{0.0f}; // unit, from the obstacle towards the shape
-    glm::vec3 point{0.0f};  // on the obstacle
 };
 
 /// GJK with EPA for depths, and conservative advancement over GJK for sweeps, sharing one simplex

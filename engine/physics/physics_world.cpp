@@ -13,9 +13,13 @@ namespace detail {
 
 namespace {
 
-// Kinematic leaves are this much larger than their bodies on every side, so a body moving a few
-// hundredths of a unit per frame re-inserts its leaf only every few frames.
-constexpr float kinematic_fattening = 0.1f;
+// The kinematic tree holds bounds this much larger than their bodies on every side, so a body
+// moving a few hundredths of a unit per frame turns loose only every few frames.
+constexpr float kinematic_fattening = 0.25f;
+// The kinematic tree is built again once more than this share of the bodies (and at least
+// loose_floor) are loose or holes: a query scans the loose ones one by one.
+constexpr std::size_t loose_share = 8; // one in eight
+constexpr std::size_t loose_floor = 32;
 
 bool has_valid_sizes(const Collider& collider) {
     const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
@@ -88,7 +92,8 @@ void PhysicsWorld::add(Entity entity, const Collider& collider, RigidBody body,
                collider,
                position,
                rotation,
-               nullptr};
+               {},
+               false};
     if (body == RigidBody::Static) {
         d.slots.insert(entity, BodySlot{body, static_cast<std::uint32_t>(d.static_bodies.size())});
         d.static_boxes.push_back(added.aabb);
@@ -96,14 +101,23 @@ void PhysicsWorld::add(Entity entity, const Collider& collider, RigidBody body,
         d.static_dirty = true;
         return;
     }
-    const auto index = static_cast<std::uint32_t>(d.kinematic_bodies.size());
-    btDbvtVolume volume = detail::volume_of(added.aabb);
-    volume.Expand(btVector3(detail::kinematic_fattening, detail::kinematic_fattening,
-                            detail::kinematic_fattening));
-    added.leaf = d.kinematic_tree.insert(volume, nullptr);
-    added.leaf->dataAsInt = static_cast<int>(index);
+    // Loose until the next build of the tree; a hole that was loose is listed already.
+    added.loose = true;
+    std::uint32_t index;
+    if (!d.kinematic_holes.empty()) {
+        index = d.kinematic_holes.back();
+        d.kinematic_holes.pop_back();
+        const bool listed = d.kinematic_bodies[index].loose;
+        d.kinematic_bodies[index] = added;
+        if (!listed) {
+            d.kinematic_loose.push_back(index);
+        }
+    } else {
+        index = static_cast<std::uint32_t>(d.kinematic_bodies.size());
+        d.kinematic_bodies.push_back(added);
+        d.kinematic_loose.push_back(index);
+    }
     d.slots.insert(entity, BodySlot{body, index});
-    d.kinematic_bodies.push_back(added);
 }
 
 void PhysicsWorld::set_pose(Entity entity, glm::vec3 position, glm::quat rotation) {
@@ -123,8 +137,10 @@ void PhysicsWorld::set_pose(Entity entity, glm::vec3 position, glm::quat rotatio
         d.static_dirty = true;
         return;
     }
-    btDbvtVolume volume = detail::volume_of(body.aabb);
-    d.kinematic_tree.update(body.leaf, volume, detail::kinematic_fattening);
+    if (!body.loose && !body.fat.contains(body.aabb)) {
+        body.loose = true;
+        d.kinematic_loose.push_back(slot.index);
+    }
 }
 
 void PhysicsWorld::remove(Entity entity) {
@@ -145,14 +161,9 @@ void PhysicsWorld::remove(Entity entity) {
         d.static_dirty = true;
         return;
     }
-    d.kinematic_tree.remove(d.kinematic_bodies[slot.index].leaf);
-    if (slot.index + 1 != d.kinematic_bodies.size()) {
-        Body& moved = d.kinematic_bodies[slot.index];
-        moved = d.kinematic_bodies.back();
-        moved.leaf->dataAsInt = static_cast<int>(slot.index);
-        d.slots.find(moved.entity)->index = slot.index;
-    }
-    d.kinematic_bodies.pop_back();
+    // A hole: the tree and the loose list may still name its place, and both skip a null entity.
+    d.kinematic_bodies[slot.index].entity = null_entity;
+    d.kinematic_holes.push_back(slot.index);
 }
 
 bool PhysicsWorld::contains(Entity entity) const {
@@ -170,22 +181,60 @@ void PhysicsWorld::flush() {
         // Bodies in leaf order: the few that a query finds then share a cache line or two
         // instead of each costing a miss of its own.
         const std::span<const std::uint32_t> order = d.static_tree.leaf_order();
-        std::vector<Body> bodies;
-        bodies.reserve(order.size());
-        for (const std::uint32_t index : order) {
-            bodies.push_back(d.static_bodies[index]);
-            d.slots.find(bodies.back().entity)->index =
-                static_cast<std::uint32_t>(bodies.size() - 1);
+        // Permuted in place, one cycle at a time: a level's 20,000 bodies are 2.5 MB that a
+        // fresh array would take from the system and fault in anew at every rebuild.
+        std::vector<std::uint32_t> from(order.begin(), order.end()); // place i takes body from[i]
+        std::vector<Body>& bodies = d.static_bodies;
+        for (std::uint32_t start = 0; start < from.size(); ++start) {
+            if (from[start] == start) {
+                continue;
+            }
+            const Body first = bodies[start];
+            std::uint32_t at = start;
+            while (from[at] != start) {
+                const std::uint32_t next = from[at];
+                bodies[at] = bodies[next];
+                from[at] = at;
+                at = next;
+            }
+            bodies[at] = first;
+            from[at] = at;
         }
-        d.static_bodies = std::move(bodies);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            d.slots.find(bodies[i].entity)->index = static_cast<std::uint32_t>(i);
+        }
         for (std::size_t i = 0; i < d.static_bodies.size(); ++i) {
             d.static_boxes[i] = d.static_bodies[i].aabb;
         }
         d.static_tree.renumber_by_leaf_order();
         d.static_dirty = false;
     }
-    if (!d.kinematic_bodies.empty()) {
-        d.kinematic_tree.optimizeIncremental(1);
+    const std::size_t stale = d.kinematic_loose.size() + d.kinematic_holes.size();
+    if (stale > detail::loose_floor && stale * detail::loose_share > d.kinematic_bodies.size()) {
+        // Pack out the holes, then hold every body's bounds, fattened, in a new tree.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < d.kinematic_bodies.size(); ++i) {
+            Body& body = d.kinematic_bodies[i];
+            if (body.entity.is_null()) {
+                continue;
+            }
+            if (kept != i) {
+                d.kinematic_bodies[kept] = body;
+                d.slots.find(body.entity)->index = static_cast<std::uint32_t>(kept);
+            }
+            ++kept;
+        }
+        d.kinematic_bodies.resize(kept);
+        d.kinematic_fat.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i) {
+            Body& body = d.kinematic_bodies[i];
+            body.fat = body.aabb.expanded(detail::kinematic_fattening);
+            body.loose = false;
+            d.kinematic_fat[i] = body.fat;
+        }
+        d.kinematic_tree.build(d.kinematic_fat);
+        d.kinematic_loose.clear();
+        d.kinematic_holes.clear();
     }
 }
 

@@ -6,7 +6,10 @@
 //
 // Static bodies live in a bounding-volume tree built in one go by flush(), so a level build of
 // tens of thousands of boxes is a batch of cheap adds and one build. Kinematic bodies live in a
-// tree updated in place by add, set_pose and remove, which need no flush.
+// tree of their bounds fattened, which holds a body that moves a little; one added, or moved out
+// of what the tree holds, joins a short list that queries scan, until a flush builds the tree
+// again once that list has grown long. So add, set_pose and remove of a kinematic body count at
+// once and need no flush.
 //
 // Queries are const and read only: several threads may query one world at once, as long as no
 // thread changes it meanwhile.
@@ -52,8 +55,9 @@ class PhysicsWorld {
     [[nodiscard]] std::size_t size() const;
 
     /// Rebuilds the static tree if static bodies were added, moved or removed since the last
-    /// flush, and rebalances the kinematic tree a little. Call it once after each batch of
-    /// changes (once a frame is the intent); it costs nothing when nothing changed.
+    /// flush, and the kinematic tree once many kinematic bodies have moved out of it. Call it once
+    /// after each batch of changes (once a frame is the intent); it costs nothing when nothing
+    /// changed.
     void flush();
     /// True when no static change waits for a flush().
     [[nodiscard]] bool is_flushed() const;

@@ -1,11 +1,10 @@
 #pragma once
-// What a PhysicsWorld holds (engine-internal: includes Bullet's tree).
+// What a PhysicsWorld holds (engine-internal).
 
 #include "engine/ecs/entity.hpp"
 #include "engine/physics/aabb_tree.hpp"
 #include "engine/physics/components.hpp"
 
-#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -25,7 +24,8 @@ struct alignas(64) Body {
     Collider collider;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    btDbvtNode* leaf = nullptr; // kinematic bodies: their leaf in the kinematic tree
+    Aabb fat;           // kinematic bodies: the bounds the tree holds for it, fattened
+    bool loose = false; // kinematic bodies: listed in kinematic_loose, skipped in the tree
 };
 
 /// Where a body lives: which array, which slot.
@@ -108,16 +108,18 @@ struct PhysicsWorldData {
     AabbTree static_tree;
     bool static_dirty = false;
 
-    // Kinematic bodies, densely packed; each leaf's dataAsInt is the body's index here. The leaves
-    // hold fattened boxes, so a body that moves a little does not touch the tree.
+    // Kinematic bodies. The tree indexes them by their place here, over their bounds fattened as
+    // they stood at its last build, so a body that moves a little stays inside what the tree
+    // holds. One added since, or moved out of its fattened bounds, is loose: listed in
+    // kinematic_loose (a query scans that short list) and skipped in the tree. A removed body
+    // leaves a hole (a null entity) that the next add fills. flush() packs the array and builds
+    // the tree again in one go once the loose list has grown long.
     std::vector<Body> kinematic_bodies;
-    btDbvt kinematic_tree;
+    std::vector<Aabb> kinematic_fat; // the tree's boxes
+    AabbTree kinematic_tree;
+    std::vector<std::uint32_t> kinematic_loose;
+    std::vector<std::uint32_t> kinematic_holes;
 };
-
-inline btDbvtVolume volume_of(const Aabb& box) {
-    return btDbvtVolume::FromMM(btVector3(box.min.x, box.min.y, box.min.z),
-                                btVector3(box.max.x, box.max.y, box.max.z));
-}
 
 /// Exact bounds of `collider` posed at `position`, `rotation`.
 Aabb bounds_of(const Collider& collider, glm::vec3 position, glm::quat rotation);

@@ -23,8 +23,10 @@ class BookkeepingTest : public PhysicsTest {
 
     /// Where a probe walking along +X stops when only `target` may stop it (every other collider
     /// is passed through), as the -X face of what stopped it; probe_miss when nothing did.
-    float face_of(Entity target) {
-        world.flush();
+    float face_of(Entity target, bool flush_first = true) {
+        if (flush_first) {
+            world.flush();
+        }
         const Collider probe = Collider::capsule(0.3f, 0.0f);
         const SlideResult r = world.move_and_slide(
             probe, {0.0f, 1.5f, 0.0f}, identity, {100.0f, 0.0f, 0.0f}, 1.0f, settings, {},
@@ -70,6 +72,57 @@ TEST_F(BookkeepingTest, EveryEntityKeepsItsOwnColliderThroughChangesAndRebuilds)
         world.set_pose(std::next(faces.begin(), 2)->first, wall_center(1.0f), identity);
         std::next(faces.begin(), 2)->second = 1.0f;
         expect_faces();
+    }
+}
+
+// Kinematic changes count at once, before any flush, and through the flush that packs the bodies
+// and builds their tree again once many are loose: added into the holes of removed ones, moved a
+// little (inside the bounds the tree holds) or far, removed.
+TEST_F(BookkeepingTest, KinematicChangesCountAtOnceAndThroughTheirTreesRebuilds) {
+    std::map<Entity, float> faces;
+    for (int i = 0; i < 80; ++i) {
+        faces[add_wall(2.0f + static_cast<float>(i), RigidBody::Kinematic)] =
+            2.0f + static_cast<float>(i);
+    }
+    const auto expect_faces = [&](bool flush_first) {
+        EXPECT_EQ(world.size(), faces.size());
+        for (const auto& [entity, x] : faces) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(face_of(entity, flush_first), x, 2e-3f);
+        }
+    };
+    expect_faces(true);
+    std::vector<Entity> removed;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int i = 0;
+        for (auto it = faces.begin(); it != faces.end(); ++i) {
+            if (i % 4 == round) { // removed: a hole
+                removed.push_back(it->first);
+                world.remove(it->first);
+                it = faces.erase(it);
+                continue;
+            }
+            if (i % 5 == 0) { // a little: inside what the tree holds
+                it->second += 0.05f;
+                world.set_pose(it->first, wall_center(it->second), identity);
+            } else if (i % 7 == 0) { // far: loose
+                it->second = 85.0f - it->second * 0.5f + static_cast<float>(round);
+                world.set_pose(it->first, wall_center(it->second), identity);
+            }
+            ++it;
+        }
+        for (int added = 0; added < 15; ++added) { // into the holes, then beyond
+            const float x =
+                60.0f + static_cast<float>(round * 8) + 0.5f * static_cast<float>(added);
+            faces[add_wall(x, RigidBody::Kinematic)] = x;
+        }
+        expect_faces(false);
+        expect_faces(true);
+        for (const Entity gone : removed) {
+            EXPECT_FALSE(world.contains(gone));
+            EXPECT_EQ(face_of(gone, false), probe_miss);
+        }
     }
 }
 
