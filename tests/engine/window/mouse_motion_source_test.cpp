@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace engine {
@@ -33,6 +34,7 @@ struct FocusCase {
     bool focused_at_open;
     std::vector<RawPointerInput> poll;
     std::vector<glm::vec2> expected; // the events of that poll
+    friend void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RawFocus : public ::testing::TestWithParam<FocusCase> {};
