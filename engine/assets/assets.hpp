@@ -183,7 +183,10 @@ class Assets {
 
     /// Frees every asset whose last handle has gone. The engine runs this at the end of each frame.
     void free_unused() {
-        for (AssetId<T> id : std::exchange(queue_->dropped, {})) {
+        // The two lists trade places, so each keeps its capacity: a level's thousands of drops
+        // do not grow a fresh list every time.
+        freeing_.swap(queue_->dropped);
+        for (AssetId<T> id : freeing_) {
             Slot& slot = slots_[id.index];
             release(slot);
             ++slot.generation;
@@ -191,6 +194,7 @@ class Assets {
             --live_;
             record(AssetEventKind::Removed, id);
         }
+        freeing_.clear();
     }
 
     void track_events(bool on) { tracking_ = on; }
@@ -305,6 +309,7 @@ class Assets {
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
     std::shared_ptr<detail::DropQueue<T>> queue_;
+    std::vector<AssetId<T>> freeing_; // the drops being freed, kept for its capacity
     bool tracking_ = false;
     std::vector<AssetEvent<T>> events_;
 };
