@@ -43,7 +43,7 @@ struct CenteredAabb {
 /// and a ring each). Precondition: sides >= 3.
 [[nodiscard]] Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides = 32);
 
-/// Add a new mesh asset of the builder of the same name: `meshes.add(box_mesh(full_size))`, except
+/// Adds a new mesh asset of the builder of the same name: `meshes.add(box_mesh(full_size))`, except
 /// that while an equal shape made this way is still stored, the new asset shares its value and the
 /// shape is not built again (a level of thousands of equal walls builds each shape once).
 [[nodiscard]] Handle<Mesh> add_plane_mesh(Assets<Mesh>& meshes, glm::vec2 half_size);
