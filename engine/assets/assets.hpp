@@ -11,7 +11,10 @@
 // (`ContentShared`) is shared by content: a level that adds ten thousand equal meshes, each its own
 // asset with its own handle, holds one copy of the data, and a backend that mirrors the store sees
 // one value (`shared`) and mirrors it once. `get_mut` copies a shared value before handing it out.
+// Such a store also remembers how its recent values were made (`add_made`): adding one more value
+// made the same way shares the stored one without making, hashing or comparing it again.
 
+#include <array>
 #include <cassert>
 #include <concepts>
 #include <cstdint>
@@ -78,6 +81,14 @@ concept ContentShared = requires(const T& a) {
     { same_content(a, a) } -> std::convertible_to<bool>;
 };
 
+/// How a value was made, for `Assets::add_made`: which maker (a number its owner chooses) and its
+/// arguments, bit for bit. Equal keys must make equal values.
+struct MadeBy {
+    std::uint32_t maker = 0;
+    std::array<std::uint32_t, 3> args{};
+    friend bool operator==(const MadeBy&, const MadeBy&) = default;
+};
+
 enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };
 
 template <typename T>
@@ -98,26 +109,43 @@ class Assets {
     /// Stores a new asset and returns its first handle. Never fails. A value equal to one already
     /// stored (for a `ContentShared` type) shares its copy.
     Handle<T> add(T value) {
-        std::uint32_t index;
-        if (!free_.empty()) {
-            index = free_.back();
-            free_.pop_back();
-        } else {
-            index = static_cast<std::uint32_t>(slots_.size());
-            slots_.emplace_back();
-        }
-        Slot& slot = slots_[index];
         if constexpr (ContentShared<T>) {
-            slot.hash = static_cast<std::uint64_t>(content_hash(value));
-            slot.value = intern(slot.hash, std::move(value));
-            slot.interned = true;
+            const auto hash = static_cast<std::uint64_t>(content_hash(value));
+            return store(intern(hash, std::move(value)), hash, true);
         } else {
-            slot.value = std::make_shared<T>(std::move(value));
+            return store(std::make_shared<T>(std::move(value)), 0, false);
         }
-        const AssetId<T> id{index, slot.generation};
-        ++live_;
-        record(AssetEventKind::Added, id);
-        return Handle<T>(std::make_shared<detail::StrongRef<T>>(id, queue_));
+    }
+
+    /// `add(make())`, where `key` says how `make` makes its value; while a value made with the same
+    /// key is still stored, the new asset (its own id and handle) shares it and `make` is not
+    /// called.
+    template <typename F>
+    requires ContentShared<T> Handle<T> add_made(const MadeBy& key, F&& make) {
+        Made* entry = nullptr;
+        for (Made& m : made_) {
+            if (m.key == key) {
+                entry = &m;
+                break;
+            }
+        }
+        if (entry != nullptr) {
+            if (std::shared_ptr<T> value = entry->value.lock()) {
+                if (Shared* shared = find_shared(entry->hash, value)) {
+                    ++shared->users;
+                    return store(std::move(value), entry->hash, true);
+                }
+            }
+        } else {
+            // Keys whose values have all gone make room for the new one.
+            std::erase_if(made_, [](const Made& m) { return m.value.expired(); });
+            entry = &made_.emplace_back(Made{key, {}, 0});
+        }
+        Handle<T> handle = add(std::forward<F>(make)());
+        const Slot& slot = slots_[handle.id().index];
+        entry->value = slot.value;
+        entry->hash = slot.hash;
+        return handle;
     }
 
     [[nodiscard]] const T* get(AssetId<T> id) const {
@@ -155,7 +183,10 @@ class Assets {
 
     /// Frees every asset whose last handle has gone. The engine runs this at the end of each frame.
     void free_unused() {
-        for (AssetId<T> id : std::exchange(queue_->dropped, {})) {
+        // The two lists trade places, so each keeps its capacity: a level's thousands of drops
+        // do not grow a fresh list every time.
+        freeing_.swap(queue_->dropped);
+        for (AssetId<T> id : freeing_) {
             Slot& slot = slots_[id.index];
             release(slot);
             ++slot.generation;
@@ -163,6 +194,7 @@ class Assets {
             --live_;
             record(AssetEventKind::Removed, id);
         }
+        freeing_.clear();
     }
 
     void track_events(bool on) { tracking_ = on; }
@@ -191,6 +223,42 @@ class Assets {
         std::shared_ptr<T> value;
         std::uint32_t users = 0;
     };
+
+    // A value made with `key`, remembered without keeping it alive.
+    struct Made {
+        MadeBy key;
+        std::weak_ptr<T> value;
+        std::uint64_t hash = 0;
+    };
+
+    Handle<T> store(std::shared_ptr<T> value, std::uint64_t hash, bool interned) {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            index = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        }
+        Slot& slot = slots_[index];
+        slot.value = std::move(value);
+        slot.hash = hash;
+        slot.interned = interned;
+        const AssetId<T> id{index, slot.generation};
+        ++live_;
+        record(AssetEventKind::Added, id);
+        return Handle<T>(std::make_shared<detail::StrongRef<T>>(id, queue_));
+    }
+
+    [[nodiscard]] Shared* find_shared(std::uint64_t hash, const std::shared_ptr<T>& value) {
+        const auto range = by_content_.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.value == value) {
+                return &it->second;
+            }
+        }
+        return nullptr;
+    }
 
     [[nodiscard]] const Slot* live_slot(AssetId<T> id) const {
         if (id.index >= slots_.size()) {
@@ -237,9 +305,11 @@ class Assets {
 
     std::vector<Slot> slots_;
     std::unordered_multimap<std::uint64_t, Shared> by_content_; // ContentShared types only
+    std::vector<Made> made_;                                    // ContentShared types only
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
     std::shared_ptr<detail::DropQueue<T>> queue_;
+    std::vector<AssetId<T>> freeing_; // the drops being freed, kept for its capacity
     bool tracking_ = false;
     std::vector<AssetEvent<T>> events_;
 };

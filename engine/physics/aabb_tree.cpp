@@ -34,14 +34,6 @@ std::pair<std::uint32_t, std::uint32_t> descendants_of(std::uint32_t n) {
     return {split(n, half, half_plus_one), split(n + 1, half_plus_one, half_plus_one)};
 }
 
-Aabb bounds_of(std::span<const Aabb> boxes, std::span<const std::uint32_t> items) {
-    Aabb bounds = boxes[items.front()];
-    for (std::uint32_t item : items) {
-        bounds = bounds.merged(boxes[item]);
-    }
-    return bounds;
-}
-
 } // namespace
 
 void AabbTree::clear() {
@@ -63,16 +55,16 @@ void AabbTree::build(std::span<const Aabb> boxes) {
         centers[i] = (boxes[i].min + boxes[i].max) * 0.5f;
     }
     nodes_.resize(1 + static_cast<std::size_t>(descendants_of(count).first));
-    nodes_[0] = {bounds_of(boxes, items_), 0, count};
+    nodes_[0] = {{}, 0, count};
     TaskPool* pool = TaskPool::current();
     if (pool == nullptr || pool->workers() == 0 || count < parallel_from) {
-        split(0, 1, boxes, centers, -1, nullptr);
+        split(0, 1, centers, -1, nullptr);
     } else {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> subtrees;
-        split(0, 1, boxes, centers, sequential_levels, &subtrees);
+        split(0, 1, centers, sequential_levels, &subtrees);
         pool->for_ranges(subtrees.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                split(subtrees[i].first, subtrees[i].second, boxes, centers, -1, nullptr);
+                split(subtrees[i].first, subtrees[i].second, centers, -1, nullptr);
             }
         });
     }
@@ -81,6 +73,22 @@ void AabbTree::build(std::span<const Aabb> boxes) {
     for (std::uint32_t i = 0; i < count; ++i) {
         leaf_boxes_[i] = boxes[items_[i]];
     }
+
+    // Bounds bottom-up, once the items are in place: a node's children come after it, so a walk
+    // from the last node back meets them first. Min and max are exact, so each node gets the
+    // bounds of its own boxes, as if computed from them, at a merge per node.
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        Node& node = nodes_[i];
+        if (node.count == 0) {
+            node.box = nodes_[node.first].box.merged(nodes_[node.first + 1].box);
+            continue;
+        }
+        Aabb bounds = leaf_boxes_[node.first];
+        for (std::uint32_t j = node.first + 1; j < node.first + node.count; ++j) {
+            bounds = bounds.merged(leaf_boxes_[j]);
+        }
+        node.box = bounds;
+    }
 }
 
 void AabbTree::renumber_by_leaf_order() {
@@ -88,7 +96,7 @@ void AabbTree::renumber_by_leaf_order() {
 }
 
 void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
-                     std::span<const Aabb> boxes, std::span<const glm::vec3> centers, int depth,
+                     std::span<const glm::vec3> centers, int depth,
                      std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred) {
     const Node node = nodes_[node_index];
     if (node.count <= max_leaf_size) {
@@ -118,15 +126,14 @@ void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
 
     // Children sit side by side, each followed by its own descendants: the left child's children
     // come right after the pair, the right child's after all of the left child's descendants.
-    const std::span<const std::uint32_t> items(items_);
+    // Their bounds come once the whole tree stands (build).
     const std::uint32_t child = children_at;
-    nodes_[child] = {bounds_of(boxes, items.subspan(node.first, half)), node.first, half};
-    nodes_[child + 1] = {bounds_of(boxes, items.subspan(node.first + half, node.count - half)),
-                         node.first + half, node.count - half};
-    nodes_[node_index] = {node.box, child, 0};
+    nodes_[child] = {{}, node.first, half};
+    nodes_[child + 1] = {{}, node.first + half, node.count - half};
+    nodes_[node_index] = {{}, child, 0};
     const int below = depth < 0 ? -1 : depth - 1;
-    split(child, child + 2, boxes, centers, below, deferred);
-    split(child + 1, child + 2 + descendants_of(half).first, boxes, centers, below, deferred);
+    split(child, child + 2, centers, below, deferred);
+    split(child + 1, child + 2 + descendants_of(half).first, centers, below, deferred);
 }
 
 } // namespace engine::detail

@@ -84,7 +84,7 @@ class AabbTree {
 
     /// Splits the node and, down to `depth` levels (all of them for -1), its children; the node's
     /// children go to `children_at`. Nodes left to split at `depth` are listed in `deferred`.
-    void split(std::uint32_t node_index, std::uint32_t children_at, std::span<const Aabb> boxes,
+    void split(std::uint32_t node_index, std::uint32_t children_at,
                std::span<const glm::vec3> centers, int depth,
                std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/check.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <glm/common.hpp>
@@ -121,6 +122,36 @@ Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides) {
         }
     }
     return m;
+}
+
+namespace {
+
+// The makers of add_made's keys.
+enum class Shape : std::uint32_t { Plane = 1, Box, Cylinder };
+
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+} // namespace
+
+Handle<Mesh> add_plane_mesh(Assets<Mesh>& meshes, glm::vec2 half_size) {
+    return meshes.add_made(
+        {static_cast<std::uint32_t>(Shape::Plane), {bits(half_size.x), bits(half_size.y), 0}},
+        [&] { return plane_mesh(half_size); });
+}
+
+Handle<Mesh> add_box_mesh(Assets<Mesh>& meshes, glm::vec3 full_size) {
+    return meshes.add_made({static_cast<std::uint32_t>(Shape::Box),
+                            {bits(full_size.x), bits(full_size.y), bits(full_size.z)}},
+                           [&] { return box_mesh(full_size); });
+}
+
+Handle<Mesh> add_cylinder_mesh(Assets<Mesh>& meshes, float radius, float half_height,
+                               std::uint32_t sides) {
+    return meshes.add_made(
+        {static_cast<std::uint32_t>(Shape::Cylinder), {bits(radius), bits(half_height), sides}},
+        [&] { return cylinder_mesh(radius, half_height, sides); });
 }
 
 namespace {

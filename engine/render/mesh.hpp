@@ -3,6 +3,8 @@
 // emits counter-clockwise front faces (seen from outside), unit normals pointing out of the shape
 // and texture coordinates in [0, 1]; flat faces get their own vertices so that edges stay sharp.
 
+#include "engine/assets/assets.hpp"
+
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -40,6 +42,14 @@ struct CenteredAabb {
 /// one segment along the height with `sides` faces around, and both end caps (a centre vertex
 /// and a ring each). Precondition: sides >= 3.
 [[nodiscard]] Mesh cylinder_mesh(float radius, float half_height, std::uint32_t sides = 32);
+
+/// Adds a new mesh asset of the builder of the same name: `meshes.add(box_mesh(full_size))`, except
+/// that while an equal shape made this way is still stored, the new asset shares its value and the
+/// shape is not built again (a level of thousands of equal walls builds each shape once).
+[[nodiscard]] Handle<Mesh> add_plane_mesh(Assets<Mesh>& meshes, glm::vec2 half_size);
+[[nodiscard]] Handle<Mesh> add_box_mesh(Assets<Mesh>& meshes, glm::vec3 full_size);
+[[nodiscard]] Handle<Mesh> add_cylinder_mesh(Assets<Mesh>& meshes, float radius, float half_height,
+                                             std::uint32_t sides = 32);
 
 /// A hash of the mesh's content, for sharing equal meshes (see `ContentShared` in the asset
 /// store): the array sizes and every position, bit for bit.

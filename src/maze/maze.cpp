@@ -37,7 +37,7 @@ void spawn_grid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
     // A fixed 55 x 55 ground: from size 7 on the maze outgrows it and the floor tiles carry the
     // player. Just below the floor tiles, so the two never fight for depth.
     commands.spawn(MazeElement{},
-                   engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/{27.5f, 27.5f}))},
+                   engine::Mesh3d{engine::add_plane_mesh(meshes, /*half_size=*/{27.5f, 27.5f})},
                    engine::MeshMaterial3d{materials.add(engine::StandardMaterial::from_color(
                        engine::Color::srgb(0.75f, 0.75f, 0.75f)))},
                    engine::Transform::from_xyz(0.0f, -0.05f, 0.0f));

@@ -41,7 +41,7 @@ glm::vec3 wall_offset(WallRun run, float along, float up) {
 void spawn_drawn_solid(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes,
                        const engine::Handle<engine::StandardMaterial>& material, glm::vec3 size,
                        glm::vec3 at) {
-    commands.spawn(MazeElement{}, engine::Mesh3d{meshes.add(engine::box_mesh(/*full_size=*/size))},
+    commands.spawn(MazeElement{}, engine::Mesh3d{engine::add_box_mesh(meshes, /*full_size=*/size)},
                    engine::MeshMaterial3d{material}, engine::Transform::from_translation(at),
                    engine::RigidBody::Static, engine::Collider::box(/*full_size=*/size));
 }
@@ -65,7 +65,7 @@ void spawn_doorway_wall(engine::Commands& commands, engine::Assets<engine::Mesh>
     const glm::vec3 doorway_center = wall.middle + wall_offset(run, 0.0f, doorway_y);
     const glm::vec3 pane_size = wall_box(run, doorway_width, doorway_height, pane_thickness);
     commands.spawn(
-        MazeElement{}, engine::Mesh3d{meshes.add(engine::box_mesh(/*full_size=*/pane_size))},
+        MazeElement{}, engine::Mesh3d{engine::add_box_mesh(meshes, /*full_size=*/pane_size)},
         engine::MeshMaterial3d{pane_material}, engine::Transform::from_translation(doorway_center));
     if (wall.blocked) {
         const glm::vec3 blocker_size =
@@ -83,7 +83,7 @@ void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
 
     // The floor's collider reaches 0.05 above the drawn plane: movers stand at height 0.05.
     commands.spawn(MazeElement{},
-                   engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/tile_half))},
+                   engine::Mesh3d{engine::add_plane_mesh(meshes, /*half_size=*/tile_half)},
                    engine::MeshMaterial3d{materials.add(engine::StandardMaterial::from_color(
                        engine::Color::srgb(0.35f, 0.35f, 0.35f)))},
                    engine::Transform::from_translation(center), engine::RigidBody::Static,
@@ -91,7 +91,7 @@ void spawn_room(engine::Commands& commands, engine::Assets<engine::Mesh>& meshes
 
     // The ceiling faces up like the floor, away from the room: seen from inside it shows its back.
     commands.spawn(
-        MazeElement{}, engine::Mesh3d{meshes.add(engine::plane_mesh(/*half_size=*/tile_half))},
+        MazeElement{}, engine::Mesh3d{engine::add_plane_mesh(meshes, /*half_size=*/tile_half)},
         engine::MeshMaterial3d{materials.add(
             engine::StandardMaterial::from_color(engine::Color::srgb(0.0f, 0.0f, 0.0f)))},
         engine::Transform::from_translation(center + glm::vec3{0.0f, ceiling_height, 0.0f}));

@@ -20,7 +20,7 @@ void spawn_wendril(engine::Commands& commands, engine::Assets<engine::Mesh>& mes
                    engine::Assets<engine::StandardMaterial>& materials, glm::vec3 room_center) {
     const engine::Collider collider = engine::Collider::cylinder(/*radius=*/0.2f, /*height=*/2.0f);
     auto mesh =
-        meshes.add(engine::cylinder_mesh(/*radius=*/0.2f, /*half_height=*/1.0f, /*sides=*/32));
+        engine::add_cylinder_mesh(meshes, /*radius=*/0.2f, /*half_height=*/1.0f, /*sides=*/32);
     auto material =
         materials.add(engine::StandardMaterial::from_color(engine::Color::srgb(1.0f, 0.0f, 0.0f)));
     // Standing on the floor: the cylinder's centre is half its height above the room centre.

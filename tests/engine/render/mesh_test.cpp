@@ -179,5 +179,73 @@ TEST(MeshStore, AValueOutlivesItsAssetsOnlyWhileSomeoneHoldsIt) {
     EXPECT_NE(meshes.get(again), nullptr);
 }
 
+TEST(MeshStore, ShapesAddedByTheirBuildersNameAreDistinctAssetsOfTheBuildersContent) {
+    Assets<Mesh> meshes;
+    meshes.track_events(true);
+    struct Case {
+        const char* name;
+        Handle<Mesh> first, second, other;
+        Mesh built;
+    };
+    const Case cases[] = {
+        {"plane", add_plane_mesh(meshes, {4.5f, 4.5f}), add_plane_mesh(meshes, {4.5f, 4.5f}),
+         add_plane_mesh(meshes, {4.5f, 4.0f}), plane_mesh({4.5f, 4.5f})},
+        {"box", add_box_mesh(meshes, {4.0f, 3.0f, 0.2f}), add_box_mesh(meshes, {4.0f, 3.0f, 0.2f}),
+         add_box_mesh(meshes, {0.2f, 3.0f, 4.0f}), box_mesh({4.0f, 3.0f, 0.2f})},
+        {"cylinder", add_cylinder_mesh(meshes, 0.2f, 1.0f),
+         add_cylinder_mesh(meshes, 0.2f, 1.0f, 32), add_cylinder_mesh(meshes, 0.2f, 1.0f, 31),
+         cylinder_mesh(0.2f, 1.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.first.id(), c.second.id()) << "each add is an asset of its own";
+        EXPECT_EQ(meshes.get(c.first), meshes.get(c.second)) << "one shape, one stored value";
+        EXPECT_NE(meshes.get(c.first), meshes.get(c.other));
+        EXPECT_TRUE(same_content(*meshes.get(c.first), c.built));
+    }
+    // The same value as an equal mesh added whole: a backend mirrors it once either way.
+    const Handle<Mesh> whole = meshes.add(box_mesh({4.0f, 3.0f, 0.2f}));
+    EXPECT_EQ(meshes.get(whole), meshes.get(cases[1].first));
+    EXPECT_EQ(meshes.size(), 10u);
+    const auto events = meshes.drain_events();
+    ASSERT_EQ(events.size(), 10u) << "every asset is reported as added";
+    EXPECT_EQ(events[1].id, cases[0].second.id());
+}
+
+TEST(MeshStore, AValueMadeByAKeyIsMadeAgainOnlyOnceNothingStoresIt) {
+    Assets<Mesh> meshes;
+    int made = 0;
+    const MadeBy key{7, {1, 2, 3}};
+    const auto make = [&made] {
+        ++made;
+        return box_mesh(glm::vec3(1.0f));
+    };
+    std::shared_ptr<const Mesh> held;
+    {
+        Handle<Mesh> a = meshes.add_made(key, make);
+        Handle<Mesh> b = meshes.add_made(key, make);
+        EXPECT_EQ(made, 1);
+        Handle<Mesh> other = meshes.add_made(MadeBy{7, {1, 2, 4}}, make);
+        EXPECT_EQ(made, 2) << "another key makes its own value";
+
+        // Changing one made asset leaves the value that the key shares.
+        meshes.get_mut(a)->positions[0].x = 9.0f;
+        const Handle<Mesh> c = meshes.add_made(key, make);
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(meshes.get(c), meshes.get(b));
+        EXPECT_NE(meshes.get(c)->positions[0].x, 9.0f);
+        held = meshes.shared(b.id());
+    }
+    meshes.free_unused();
+    EXPECT_EQ(meshes.size(), 0u);
+    // A value held outside the store (a backend's mirror) is no longer the store's to share.
+    const Handle<Mesh> again = meshes.add_made(key, make);
+    EXPECT_EQ(made, 3);
+    EXPECT_TRUE(same_content(*meshes.get(again), *held));
+    const Handle<Mesh> more = meshes.add_made(key, make);
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(meshes.get(more), meshes.get(again));
+}
+
 } // namespace
 } // namespace engine
