@@ -8,10 +8,19 @@
 namespace engine {
 
 namespace {
+// When transforms last propagated, in any stage: a propagation leaves every world transform
+// current, so the next one, in whichever stage, derives only what changed since. A frame that
+// propagates in its state transition thus does not derive the new level's entities again after
+// its update.
+struct LastPropagation {
+    Tick tick = 0;
+};
+
 // An exclusive system: it walks parent links across all entities, so it takes the whole world.
-void propagate_transforms_system(World& world, Local<Tick> last) {
-    propagate_transforms(world, *last);
-    *last = world.tick();
+void propagate_transforms_system(World& world) {
+    Tick& last = world.resource<LastPropagation>().tick;
+    propagate_transforms(world, last);
+    last = world.tick();
 }
 
 void clear_frame_input(ResMut<Keyboard> keyboard) {
@@ -22,6 +31,7 @@ void clear_frame_input(ResMut<Keyboard> keyboard) {
 void CorePlugin::build(App& app) const {
     app.init_resource<Time>();
     app.init_resource<Keyboard>();
+    app.init_resource<LastPropagation>();
     app.add_event<MouseMotion>();
     app.add_systems(Stage::PostStartup, propagate_transforms_system);
     app.add_systems(Stage::StateTransition, propagate_transforms_system);
