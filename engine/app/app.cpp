@@ -4,6 +4,7 @@ namespace engine {
 
 App::App() {
     add_event<AppExit>();
+    world_.insert_resource(StateChanges{});
     runner_ = [](App& app) {
         while (!app.exit_requested()) {
             app.update();
@@ -42,6 +43,7 @@ void App::update() {
         stage(Stage::PostStartup);
         stage(Stage::PostStartupSync);
     }
+    world_.resource<StateChanges>().this_frame = false;
     for (auto& transition : transitions_) {
         transition(*this);
     }

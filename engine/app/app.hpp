@@ -79,11 +79,13 @@ class App {
             if (first) {
                 // The initial state is entered once, on the first frame.
                 first = false;
+                w.resource<StateChanges>().this_frame = true;
                 app.run_state_slot(OnEnter(w.resource<State<S>>().current));
             }
             if (!next.pending) {
                 return;
             }
+            w.resource<StateChanges>().this_frame = true;
             const S to = *std::exchange(next.pending, std::nullopt);
             const S from = w.resource<State<S>>().current;
             app.run_state_slot(OnExit(from));

@@ -34,7 +34,9 @@ void CorePlugin::build(App& app) const {
     app.init_resource<LastPropagation>();
     app.add_event<MouseMotion>();
     app.add_systems(Stage::PostStartup, propagate_transforms_system);
-    app.add_systems(Stage::StateTransition, propagate_transforms_system);
+    // Only a frame whose state changed has anything new to derive before Update.
+    app.add_systems(Stage::StateTransition,
+                    SystemGroup(propagate_transforms_system).run_if(state_changed));
     app.add_systems(Stage::PostUpdate, propagate_transforms_system);
     // "Just pressed" means pressed since the end of the last frame: the platform reports the
     // presses between frames, and they are forgotten once the frame that saw them ends.

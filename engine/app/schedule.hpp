@@ -18,7 +18,8 @@ enum class Stage : std::uint8_t {
     PostStartupSync, // engine: mirrors brought in step (the collision world), after those
                      // transforms
     StateTransition, // engine: right after the state machines carried out their pending
-                     // requests (exit, then enter systems): world transforms of what they spawned
+                     // requests (exit, then enter systems): world transforms of what they spawned,
+                     // in a frame that entered a state (`state_changed`)
     StateTransitionSync, // engine: mirrors brought in step after those transforms, so Update's
                          // first frame in a new state collides with the world that state built
     Update,              // the game's per-frame systems

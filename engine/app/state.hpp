@@ -23,6 +23,18 @@ struct NextState {
     void set(S s) { pending = s; }
 };
 
+/// Whether any state machine entered a state in this frame (a carried-out request, or the initial
+/// state on the first frame). The app sets it before the StateTransition stage.
+struct StateChanges {
+    bool this_frame = false;
+};
+
+/// The run condition "a state was entered in this frame": for work that only a state change
+/// makes due, such as deriving what its enter and exit systems spawned.
+inline bool state_changed(Res<StateChanges> changes) {
+    return changes->this_frame;
+}
+
 /// The run condition "while the state is `value`", tested anew every frame.
 template <typename S>
 auto in_state(S value) {

@@ -65,7 +65,8 @@ void PhysicsPlugins::build(App& app) const {
     app.add_systems(Stage::PostStartupSync, sync_physics_system);
     // After a state change's exit and enter systems: a level they rebuilt is what the frame's
     // movers collide with, not the one they despawned.
-    app.add_systems(Stage::StateTransitionSync, sync_physics_system);
+    app.add_systems(Stage::StateTransitionSync,
+                    SystemGroup(sync_physics_system).run_if(state_changed));
     app.add_systems(Stage::PostUpdateSync, sync_physics_system);
 }
 

@@ -37,6 +37,19 @@ TEST_F(StateTest, ARequestTakesEffectBeforeTheNextFramesPerFrameStage) {
     EXPECT_EQ(app.world().resource<State<Mode>>().get(), Mode::B);
 }
 
+TEST_F(StateTest, StateChangedHoldsOnlyInFramesThatEnteredAState) {
+    app.add_systems(Stage::StateTransition, SystemGroup([](ResMut<Log> l) {
+                                                l->lines.emplace_back("changed");
+                                            }).run_if(state_changed));
+    app.update(); // the initial state is entered
+    app.update();
+    request(Mode::B);
+    app.update();
+    app.update();
+    EXPECT_EQ(log(), (std::vector<std::string>{"changed", "update A", "update A", "exit A",
+                                               "enter B", "changed", "update B", "update B"}));
+}
+
 TEST_F(StateTest, ANewRequestReplacesOneStillPending) {
     app.update();
     request(Mode::B);
