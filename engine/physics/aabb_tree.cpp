@@ -48,30 +48,30 @@ void AabbTree::build(std::span<const Aabb> boxes) {
         return;
     }
     const auto count = static_cast<std::uint32_t>(boxes.size());
-    items_.resize(count);
-    std::iota(items_.begin(), items_.end(), 0u);
-    std::vector<glm::vec3> centers(count);
+    std::vector<Centered> items(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        centers[i] = (boxes[i].min + boxes[i].max) * 0.5f;
+        items[i] = {(boxes[i].min + boxes[i].max) * 0.5f, i};
     }
     nodes_.resize(1 + static_cast<std::size_t>(descendants_of(count).first));
     nodes_[0] = {{}, 0, count};
     TaskPool* pool = TaskPool::current();
     if (pool == nullptr || pool->workers() == 0 || count < parallel_from) {
-        split(0, 1, centers, -1, nullptr);
+        split(0, 1, items, -1, nullptr);
     } else {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> subtrees;
-        split(0, 1, centers, sequential_levels, &subtrees);
+        split(0, 1, items, sequential_levels, &subtrees);
         pool->for_ranges(subtrees.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
-                split(subtrees[i].first, subtrees[i].second, centers, -1, nullptr);
+                split(subtrees[i].first, subtrees[i].second, items, -1, nullptr);
             }
         });
     }
 
+    items_.resize(count);
     leaf_boxes_.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        leaf_boxes_[i] = boxes[items_[i]];
+        items_[i] = items[i].index;
+        leaf_boxes_[i] = boxes[items[i].index];
     }
 
     // Bounds bottom-up, once the items are in place: a node's children come after it, so a walk
@@ -95,9 +95,8 @@ void AabbTree::renumber_by_leaf_order() {
     std::iota(items_.begin(), items_.end(), 0u);
 }
 
-void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
-                     std::span<const glm::vec3> centers, int depth,
-                     std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred) {
+void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at, std::span<Centered> items,
+                     int depth, std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred) {
     const Node node = nodes_[node_index];
     if (node.count <= max_leaf_size) {
         return;
@@ -106,23 +105,31 @@ void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
         deferred->emplace_back(node_index, children_at);
         return;
     }
-    const auto first = items_.begin() + node.first;
+    const auto first = items.begin() + node.first;
     const auto last = first + node.count;
 
-    glm::vec3 low = centers[*first];
+    glm::vec3 low = first->center;
     glm::vec3 high = low;
     for (auto it = first; it != last; ++it) {
-        low = glm::min(low, centers[*it]);
-        high = glm::max(high, centers[*it]);
+        low = glm::min(low, it->center);
+        high = glm::max(high, it->center);
     }
     const glm::vec3 spread = high - low;
-    const int axis =
-        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
 
+    // One comparison per axis rather than an indexed component: the median search is most of the
+    // build, and a component chosen at run time costs it a branch per comparison.
     const std::uint32_t half = node.count / 2;
-    std::nth_element(first, first + half, last, [&](std::uint32_t a, std::uint32_t b) {
-        return centers[a][axis] < centers[b][axis];
-    });
+    const auto median = [&](auto key) {
+        std::nth_element(first, first + half, last,
+                         [&](const Centered& a, const Centered& b) { return key(a) < key(b); });
+    };
+    if (spread.x >= spread.y && spread.x >= spread.z) {
+        median([](const Centered& c) { return c.center.x; });
+    } else if (spread.y >= spread.z) {
+        median([](const Centered& c) { return c.center.y; });
+    } else {
+        median([](const Centered& c) { return c.center.z; });
+    }
 
     // Children sit side by side, each followed by its own descendants: the left child's children
     // come right after the pair, the right child's after all of the left child's descendants.
@@ -132,8 +139,8 @@ void AabbTree::split(std::uint32_t node_index, std::uint32_t children_at,
     nodes_[child + 1] = {{}, node.first + half, node.count - half};
     nodes_[node_index] = {{}, child, 0};
     const int below = depth < 0 ? -1 : depth - 1;
-    split(child, child + 2, centers, below, deferred);
-    split(child + 1, child + 2 + descendants_of(half).first, centers, below, deferred);
+    split(child, child + 2, items, below, deferred);
+    split(child + 1, child + 2 + descendants_of(half).first, items, below, deferred);
 }
 
 } // namespace engine::detail

@@ -82,11 +82,16 @@ class AabbTree {
         std::uint32_t count = 0;
     };
 
+    // A box's centre beside its index: the build reorders these, reading no other array.
+    struct Centered {
+        glm::vec3 center{0.0f};
+        std::uint32_t index = 0;
+    };
+
     /// Splits the node and, down to `depth` levels (all of them for -1), its children; the node's
     /// children go to `children_at`. Nodes left to split at `depth` are listed in `deferred`.
-    void split(std::uint32_t node_index, std::uint32_t children_at,
-               std::span<const glm::vec3> centers, int depth,
-               std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred);
+    void split(std::uint32_t node_index, std::uint32_t children_at, std::span<Centered> items,
+               int depth, std::vector<std::pair<std::uint32_t, std::uint32_t>>* deferred);
 
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> items_; // box indices in leaf order
