@@ -37,20 +37,38 @@ struct AssetId {
 };
 
 namespace detail {
+// The handle counts of one store's assets, shared by the store and its handles. A slot's count
+// is its current asset's handles; the last one to go queues the asset for freeing. The table
+// outlives its store while any handle does, so a handle that outlives the store stays harmless.
+// Counting in one table, not in a block of each asset's own, costs a level's ten thousand assets
+// no heap allocation and no atomic operation: like the world, handles belong to one thread at a
+// time.
 template <typename T>
-struct DropQueue {
-    std::vector<AssetId<T>> dropped;
-};
+struct HandleCounts {
+    std::vector<std::uint32_t> counts; // per slot
+    std::vector<AssetId<T>> dropped;   // assets whose last handle went, for free_unused
+    std::size_t held = 0;              // slots whose count is not zero
+    bool orphaned = false;             // the store is gone
 
-// One per live asset; its destruction (the last handle gone) queues the asset for freeing.
-template <typename T>
-struct StrongRef {
-    AssetId<T> id;
-    std::shared_ptr<DropQueue<T>> queue;
-    StrongRef(AssetId<T> i, std::shared_ptr<DropQueue<T>> q) : id(i), queue(std::move(q)) {}
-    StrongRef(const StrongRef&) = delete;
-    StrongRef& operator=(const StrongRef&) = delete;
-    ~StrongRef() { queue->dropped.push_back(id); }
+    void acquire(AssetId<T> id) { ++counts[id.index]; }
+    void release(AssetId<T> id) {
+        if (--counts[id.index] != 0) {
+            return;
+        }
+        dropped.push_back(id);
+        if (--held == 0 && orphaned) {
+            delete this;
+        }
+    }
+    // The store lets go of the table: it goes now if no handle is left, else with the last one.
+    struct Orphan {
+        void operator()(HandleCounts* table) const {
+            table->orphaned = true;
+            if (table->held == 0) {
+                delete table;
+            }
+        }
+    };
 };
 } // namespace detail
 
@@ -59,18 +77,35 @@ template <typename T>
 class Handle {
   public:
     Handle() = default;
-    [[nodiscard]] AssetId<T> id() const { return ref_ ? id_ : AssetId<T>{}; }
-    [[nodiscard]] bool valid() const { return ref_ != nullptr; }
+    Handle(const Handle& other) : id_(other.id_), table_(other.table_) {
+        if (table_ != nullptr) {
+            table_->acquire(id_);
+        }
+    }
+    Handle(Handle&& other) noexcept
+        : id_(other.id_), table_(std::exchange(other.table_, nullptr)) {}
+    Handle& operator=(Handle other) noexcept {
+        std::swap(id_, other.id_);
+        std::swap(table_, other.table_);
+        return *this;
+    }
+    ~Handle() {
+        if (table_ != nullptr) {
+            table_->release(id_);
+        }
+    }
+
+    [[nodiscard]] AssetId<T> id() const { return table_ != nullptr ? id_ : AssetId<T>{}; }
+    [[nodiscard]] bool valid() const { return table_ != nullptr; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.id() == b.id(); }
 
   private:
     template <typename>
     friend class Assets;
-    explicit Handle(std::shared_ptr<detail::StrongRef<T>> r) : id_(r->id), ref_(std::move(r)) {}
-    // A copy of the id beside the counted reference: reading it (every draw, every frame) does
-    // not reach the reference's own allocation.
+    // The asset's first handle; its count is already one.
+    Handle(AssetId<T> id, detail::HandleCounts<T>* table) : id_(id), table_(table) {}
     AssetId<T> id_;
-    std::shared_ptr<detail::StrongRef<T>> ref_;
+    detail::HandleCounts<T>* table_ = nullptr;
 };
 
 /// An asset type whose equal values are stored once: `content_hash` and `same_content`, found
@@ -100,7 +135,7 @@ struct AssetEvent {
 template <typename T>
 class Assets {
   public:
-    Assets() : queue_(std::make_shared<detail::DropQueue<T>>()) {}
+    Assets() : counts_(new detail::HandleCounts<T>) {}
     Assets(const Assets&) = delete;
     Assets& operator=(const Assets&) = delete;
     Assets(Assets&&) noexcept = default;
@@ -122,29 +157,15 @@ class Assets {
     /// called.
     template <typename F>
     requires ContentShared<T> Handle<T> add_made(const MadeBy& key, F&& make) {
-        Made* entry = nullptr;
-        for (Made& m : made_) {
+        for (const Made& m : made_) {
             if (m.key == key) {
-                entry = &m;
-                break;
+                ++m.shared->users;
+                return store(m.shared->value, m.hash, true);
             }
-        }
-        if (entry != nullptr) {
-            if (std::shared_ptr<T> value = entry->value.lock()) {
-                if (Shared* shared = find_shared(entry->hash, value)) {
-                    ++shared->users;
-                    return store(std::move(value), entry->hash, true);
-                }
-            }
-        } else {
-            // Keys whose values have all gone make room for the new one.
-            std::erase_if(made_, [](const Made& m) { return m.value.expired(); });
-            entry = &made_.emplace_back(Made{key, {}, 0});
         }
         Handle<T> handle = add(std::forward<F>(make)());
         const Slot& slot = slots_[handle.id().index];
-        entry->value = slot.value;
-        entry->hash = slot.hash;
+        made_.push_back({key, find_shared(slot.hash, slot.value), slot.hash});
         return handle;
     }
 
@@ -185,7 +206,7 @@ class Assets {
     void free_unused() {
         // The two lists trade places, so each keeps its capacity: a level's thousands of drops
         // do not grow a fresh list every time.
-        freeing_.swap(queue_->dropped);
+        freeing_.swap(counts_->dropped);
         for (AssetId<T> id : freeing_) {
             Slot& slot = slots_[id.index];
             release(slot);
@@ -224,10 +245,10 @@ class Assets {
         std::uint32_t users = 0;
     };
 
-    // A value made with `key`, remembered without keeping it alive.
+    // A value made with `key`, remembered while it is stored (release forgets it).
     struct Made {
         MadeBy key;
-        std::weak_ptr<T> value;
+        Shared* shared = nullptr; // by_content_'s entry, whose address lasts as long as it does
         std::uint64_t hash = 0;
     };
 
@@ -239,6 +260,7 @@ class Assets {
         } else {
             index = static_cast<std::uint32_t>(slots_.size());
             slots_.emplace_back();
+            counts_->counts.push_back(0);
         }
         Slot& slot = slots_[index];
         slot.value = std::move(value);
@@ -247,7 +269,9 @@ class Assets {
         const AssetId<T> id{index, slot.generation};
         ++live_;
         record(AssetEventKind::Added, id);
-        return Handle<T>(std::make_shared<detail::StrongRef<T>>(id, queue_));
+        counts_->counts[index] = 1;
+        ++counts_->held;
+        return Handle<T>(id, counts_.get());
     }
 
     [[nodiscard]] Shared* find_shared(std::uint64_t hash, const std::shared_ptr<T>& value) {
@@ -288,6 +312,8 @@ class Assets {
             for (auto it = range.first; it != range.second; ++it) {
                 if (it->second.value == slot.value) {
                     if (--it->second.users == 0) {
+                        std::erase_if(made_,
+                                      [&](const Made& m) { return m.shared == &it->second; });
                         by_content_.erase(it);
                     }
                     break;
@@ -308,7 +334,7 @@ class Assets {
     std::vector<Made> made_;                                    // ContentShared types only
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
-    std::shared_ptr<detail::DropQueue<T>> queue_;
+    std::unique_ptr<detail::HandleCounts<T>, typename detail::HandleCounts<T>::Orphan> counts_;
     std::vector<AssetId<T>> freeing_; // the drops being freed, kept for its capacity
     bool tracking_ = false;
     std::vector<AssetEvent<T>> events_;
