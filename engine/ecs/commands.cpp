@@ -17,7 +17,9 @@ void* CommandQueue::allocate(std::size_t size, std::size_t align) {
             continue;
         }
         const std::size_t n = std::max(block_size, size + align);
-        blocks_.push_back({std::make_unique<std::byte[]>(n), n, 0});
+        // Left uninitialised: commands are constructed into it, so zeroing would only touch
+        // every page once more.
+        blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(n), n, 0});
     }
 }
 
@@ -52,6 +54,12 @@ std::size_t CommandQueue::apply_despawns(std::size_t first, World& world) {
 }
 
 void CommandQueue::apply(World& world) {
+    for (const std::size_t type : expected_types_) {
+        Expected& e = expected_[type];
+        e.reserve(world, e.count);
+        e.count = 0;
+    }
+    expected_types_.clear();
     // Commands run in order; each is destroyed right after it ran.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].apply == nullptr) {
@@ -69,6 +77,10 @@ void CommandQueue::apply(World& world) {
 }
 
 void CommandQueue::clear() {
+    for (const std::size_t type : expected_types_) {
+        expected_[type].count = 0;
+    }
+    expected_types_.clear();
     for (Entry& e : entries_) {
         e.destroy(e.object);
     }

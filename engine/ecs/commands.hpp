@@ -36,6 +36,23 @@ class CommandQueue {
                             [](void* p) { static_cast<Fn*>(p)->~Fn(); }});
     }
 
+    /// Counts one more insertion of the components Cs for apply() to make room for before it
+    /// runs: a level's tens of thousands of spawns then grow each storage once instead of
+    /// doubling it a dozen times, copying and faulting in fresh memory at every step. Counted by
+    /// bundle, one count per queued insert.
+    template <typename... Cs>
+    void expect_insert() {
+        const std::size_t i = type_index<std::tuple<Cs...>>();
+        if (i >= expected_.size()) {
+            expected_.resize(i + 1);
+        }
+        Expected& e = expected_[i];
+        if (e.count++ == 0) {
+            e.reserve = [](World& w, std::size_t n) { (w.reserve<Cs>(n), ...); };
+            expected_types_.push_back(i);
+        }
+    }
+
     /// Queues despawning `e` with its descendants. Despawns queued one right after another are
     /// applied together (World::despawn_batch), to the same end as one by one.
     void push_despawn(Entity e);
@@ -58,6 +75,12 @@ class CommandQueue {
     };
     static constexpr std::size_t block_size = 64 * 1024;
 
+    // Insertions of one bundle of component types queued since the last apply.
+    struct Expected {
+        std::size_t count = 0;
+        void (*reserve)(World&, std::size_t) = nullptr;
+    };
+
     void* allocate(std::size_t size, std::size_t align);
     /// Applies the run of despawns that starts at entry `first`; returns the entry after it.
     std::size_t apply_despawns(std::size_t first, World& world);
@@ -65,6 +88,8 @@ class CommandQueue {
     std::vector<Entry> entries_;
     std::vector<Entity> despawns_; // the run being applied, kept for its capacity
     std::vector<Block> blocks_;
+    std::vector<Expected> expected_;          // by the bundle's type index
+    std::vector<std::size_t> expected_types_; // the indices with a count, in first-queued order
     std::size_t current_ = 0;
 };
 
@@ -95,6 +120,7 @@ class Commands {
     template <typename... Cs>
     void insert(Entity e, Cs&&... components) {
         if constexpr (sizeof...(Cs) > 0) {
+            queue_->expect_insert<std::remove_cvref_t<Cs>...>();
             queue_->push([e, bundle = std::tuple<std::remove_cvref_t<Cs>...>(
                                  std::forward<Cs>(components)...)](World& w) mutable {
                 if (w.alive(e)) {

@@ -107,6 +107,20 @@ class Storage final : public ErasedStorage {
         changed_.resize(kept);
     }
 
+    /// Room for `more` components beyond those held, of entities with indices below
+    /// `index_bound`, so inserting them moves nothing and touches no memory twice.
+    void reserve_more(std::size_t more, std::size_t index_bound) {
+        const std::size_t wanted = entities_.size() + more;
+        if (wanted <= entities_.capacity() && index_bound <= sparse_.capacity()) {
+            return;
+        }
+        sparse_.reserve(index_bound);
+        entities_.reserve(wanted);
+        data_.reserve(wanted);
+        added_.reserve(wanted);
+        changed_.reserve(wanted);
+    }
+
     [[nodiscard]] T* get(Entity e) {
         const std::uint32_t s = slot(e);
         return s == npos ? nullptr : &data_[s];

@@ -54,6 +54,11 @@ class World {
         ENGINE_CHECK(alive(e), "insert on a dead entity");
         return storage<T>().insert(e, std::forward<C>(component), tick_);
     }
+    /// Room for `more` components of type C, for a caller about to insert that many.
+    template <typename C>
+    void reserve(std::size_t more) {
+        storage<C>().reserve_more(more, generations_.size());
+    }
     template <typename C>
     bool remove(Entity e) {
         auto* s = storage_if<C>();

@@ -120,6 +120,13 @@ void PhysicsWorld::add(Entity entity, const Collider& collider, RigidBody body,
     d.slots.insert(entity, BodySlot{body, index});
 }
 
+void PhysicsWorld::reserve(std::size_t count) {
+    auto& d = *data_;
+    d.static_bodies.reserve(count);
+    d.static_boxes.reserve(count);
+    d.kinematic_bodies.reserve(count);
+}
+
 void PhysicsWorld::set_pose(Entity entity, glm::vec3 position, glm::quat rotation) {
     auto& d = *data_;
     const BodySlot* found = d.slots.find(entity);

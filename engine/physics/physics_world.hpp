@@ -44,6 +44,9 @@ class PhysicsWorld {
     /// are positive (a capsule's segment may be 0) and `rotation` is a unit quaternion.
     void add(Entity entity, const Collider& collider, RigidBody body, CollisionLayers layers,
              glm::vec3 position, glm::quat rotation);
+    /// Room for `count` colliders in all, of either kind, so that adding a level's worth grows
+    /// nothing on the way. Reserved room that is never filled costs address space only.
+    void reserve(std::size_t count);
     /// Moves the collider of `entity`. Cheap for a kinematic body; a static body's move needs a
     /// flush(), which rebuilds the static tree. Precondition: contains(entity).
     void set_pose(Entity entity, glm::vec3 position, glm::quat rotation);

@@ -28,6 +28,7 @@ void sync_physics(World& world) {
         }
     }
     if (colliders != nullptr && transforms != nullptr) {
+        physics.reserve(colliders->size());
         // A walk over the dense collider array comparing ticks: cheap enough at tens of thousands
         // of colliders, and no bookkeeping to keep right when entities come and go.
         for (std::uint32_t s = 0; s < colliders->size(); ++s) {

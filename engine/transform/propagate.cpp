@@ -2,6 +2,8 @@
 
 #include "engine/transform/transform.hpp"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -32,6 +34,9 @@ void propagate_transforms(World& world, Tick since) {
         return;
     }
     Storage<GlobalTransform>& globals = world.storage<GlobalTransform>();
+    // Every transform gets a world transform: a level's worth of new ones grows the storage once.
+    world.reserve<GlobalTransform>(transforms->size() -
+                                   std::min(transforms->size(), globals.size()));
     const Storage<ChildOf>* links = world.storage_if<ChildOf>();
     // A new parent link counts like a moved transform: a reparented entity's world pose changes
     // although its own transform does not.

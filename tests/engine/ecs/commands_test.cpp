@@ -62,5 +62,27 @@ TEST(Commands, QueueSurvivesManyLargeCommandsAcrossBlocks) {
     EXPECT_EQ(world.entity_count(), 4999u);
 }
 
+TEST(Commands, QueuedSpawnsGrowEachStorageOnceBeforeTheyAreApplied) {
+    // A level's spawns: the storages make room for all of them at the start of the apply, so
+    // no component moves while the queue runs (and the first one's address holds throughout).
+    World world;
+    CommandQueue queue;
+    Commands commands(world, queue);
+    const Position* first_seen = nullptr;
+    commands.spawn(Position{0.0f}, Marker{});
+    commands.add([&](World& w) { first_seen = &w.storage<Position>().at(0); });
+    for (int i = 1; i < 5000; ++i) {
+        commands.spawn(Position{float(i)}, Marker{});
+    }
+    const Position* last_seen = nullptr;
+    commands.add([&](World& w) { last_seen = &w.storage<Position>().at(0); });
+    queue.apply(world);
+    ASSERT_NE(first_seen, nullptr);
+    EXPECT_EQ(first_seen, last_seen);
+    EXPECT_EQ(world.storage<Position>().size(), 5000u);
+    EXPECT_EQ(world.storage<Marker>().size(), 5000u);
+    EXPECT_EQ(world.storage<Position>().at(4999).x, 4999.0f);
+}
+
 } // namespace
 } // namespace engine::test
