@@ -121,7 +121,12 @@ concept ContentShared = requires(const T& a) {
 struct MadeBy {
     std::uint32_t maker = 0;
     std::array<std::uint32_t, 3> args{};
-    friend bool operator==(const MadeBy&, const MadeBy&) = default;
+    // Field by field: the defaulted comparison calls memcmp for the array, and a level compares
+    // keys tens of thousands of times.
+    friend bool operator==(const MadeBy& a, const MadeBy& b) {
+        return a.maker == b.maker && a.args[0] == b.args[0] && a.args[1] == b.args[1] &&
+               a.args[2] == b.args[2];
+    }
 };
 
 enum class AssetEventKind : std::uint8_t { Added, Modified, Removed };

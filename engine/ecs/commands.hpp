@@ -124,7 +124,7 @@ class Commands {
             queue_->push([e, bundle = std::tuple<std::remove_cvref_t<Cs>...>(
                                  std::forward<Cs>(components)...)](World& w) mutable {
                 if (w.alive(e)) {
-                    std::apply([&](auto&... c) { (w.insert(e, std::move(c)), ...); }, bundle);
+                    std::apply([&](auto&... c) { w.insert_all(e, std::move(c)...); }, bundle);
                 }
             });
         }

@@ -30,7 +30,7 @@ class World {
     template <typename... Cs>
     Entity spawn(Cs&&... components) {
         const Entity e = spawn_empty();
-        (insert(e, std::forward<Cs>(components)), ...);
+        insert_all(e, std::forward<Cs>(components)...);
         return e;
     }
     [[nodiscard]] bool alive(Entity e) const {
@@ -53,6 +53,12 @@ class World {
         using T = std::remove_cvref_t<C>;
         ENGINE_CHECK(alive(e), "insert on a dead entity");
         return storage<T>().insert(e, std::forward<C>(component), tick_);
+    }
+    /// Inserts (or replaces) each of `components`, checking once that the entity lives.
+    template <typename... Cs>
+    void insert_all(Entity e, Cs&&... components) {
+        ENGINE_CHECK(alive(e), "insert on a dead entity");
+        (storage<std::remove_cvref_t<Cs>>().insert(e, std::forward<Cs>(components), tick_), ...);
     }
     /// Room for `more` components of type C, for a caller about to insert that many.
     template <typename C>
