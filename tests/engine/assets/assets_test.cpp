@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -64,6 +65,43 @@ TEST(Assets, HandleOutlivingItsStoreIsHarmless) {
     }
     survivor = {};
     SUCCEED();
+}
+
+TEST(Assets, CopiesMadeAndDroppedAfterTheStoreIsGoneAreHarmless) {
+    // The handles' shared counts outlive the store until the last handle goes (the sanitizers
+    // watch this one).
+    std::vector<Handle<int>> survivors;
+    {
+        Assets<int> store;
+        const Handle<int> kept = store.add(1);
+        survivors.push_back(kept);
+        survivors.push_back(store.add(2));
+        { const Handle<int> dropped_in_time = store.add(3); }
+        store.free_unused();
+    }
+    survivors.push_back(survivors[0]);
+    survivors.erase(survivors.begin());
+    Handle<int> moved = std::move(survivors.back());
+    survivors.clear();
+    EXPECT_TRUE(moved.valid());
+    moved = {};
+    EXPECT_FALSE(moved.valid());
+}
+
+TEST(Assets, AMovedStoreKeepsCountingTheHandlesOfItsAssets) {
+    Assets<int> first;
+    Handle<int> h = first.add(7);
+    Assets<int> store = std::move(first);
+    Handle<int> copy = h;
+    h = {};
+    store.free_unused();
+    ASSERT_NE(store.get(copy), nullptr); // the copy still holds it
+    EXPECT_EQ(*store.get(copy), 7);
+    const AssetId<int> id = copy.id();
+    copy = {};
+    store.free_unused();
+    EXPECT_EQ(store.get(id), nullptr);
+    EXPECT_EQ(store.size(), 0u);
 }
 
 struct Model {
