@@ -203,29 +203,24 @@ int run_size(std::uint64_t size) {
                                                glm::vec3(0, 1, 0));
         std::vector<std::uint8_t> with_culling, without_culling;
         Compared c;
-        // A few frames each way; the last is read back.
+        // A few frames each way, alternating; the last of each is read back.
         std::vector<double> on_ms, off_ms;
-        for (int f = 0; f < 9; ++f) {
-            bare.renderer->set_occlusion_culling(true);
+        const auto frame = [&](bool culling, bool last, std::vector<std::uint8_t>& pixels,
+                               std::uint32_t& drawn) {
+            bare.renderer->set_occlusion_culling(culling);
             const auto t0 = Clock::now();
             bare.renderer->render(scene, fb);
             const auto t1 = Clock::now();
-            if (f == 8) {
-                bare.renderer->read_pixels(fb, with_culling);
-                c.drawn_on = bare.renderer->stats().draws - bare.renderer->stats().culled;
+            if (last) {
+                bare.renderer->read_pixels(fb, pixels);
+                drawn = bare.renderer->stats().draws - bare.renderer->stats().culled;
             }
             window.swap_buffers();
-            bare.renderer->set_occlusion_culling(false);
-            const auto t2 = Clock::now();
-            bare.renderer->render(scene, fb);
-            const auto t3 = Clock::now();
-            if (f == 8) {
-                bare.renderer->read_pixels(fb, without_culling);
-                c.drawn_off = bare.renderer->stats().draws - bare.renderer->stats().culled;
-            }
-            window.swap_buffers();
-            on_ms.push_back(ms_between(t0, t1));
-            off_ms.push_back(ms_between(t2, t3));
+            return ms_between(t0, t1);
+        };
+        for (int f = 0; f < 9; ++f) {
+            on_ms.push_back(frame(true, f == 8, with_culling, c.drawn_on));
+            off_ms.push_back(frame(false, f == 8, without_culling, c.drawn_off));
         }
         c.submit_on_ms = median(on_ms);
         c.submit_off_ms = median(off_ms);
